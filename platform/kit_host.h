@@ -1,0 +1,69 @@
+// Host-side control of the kit, for program entries, tools and tests (never for game/):
+// choosing a backend, scripting the headless one, and observing what was drawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class KitBackend { Sdl, Headless };
+
+// Chosen once, before InitKit. Default: Sdl.
+void KitSelectBackend(KitBackend backend);
+
+// Back to the state of a fresh process (all pictures, files, music, keys, clock, script).
+// For tests that run the game more than once in one process.
+void KitReset();
+
+// --- Observing drawing (either backend) ---
+
+struct KitDrawOp {
+    enum Kind { Clear, Image, Box, Line, Text } kind;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // Image/Text: (x1, y1) only; corners as passed
+    std::uint8_t r = 0, g = 0, b = 0;    // Box, Line, Text
+    bool hasSrc = false;                 // Image: false when the handle names nothing
+    std::string src;                     // Image: path as the game named it, "#i" for tile i
+    std::string text;                    // Text: the formatted UTF-8 text
+};
+
+// While on, every drawing call of a frame is recorded; the list holds the calls of the
+// frame in progress and is emptied when the frame hook (below) has returned.
+void KitRecordDraws(bool on);
+const std::vector<KitDrawOp>& KitFrameDraws();
+
+// Path the handle was loaded from ("#i" added for tile i of a sheet); false if it names nothing.
+bool KitImageSource(int handle, std::string* src);
+
+// The picture the last PresentBackBuffer showed, 0x00RRGGBB, row by row.
+void KitScreen(int* width, int* height, const std::uint32_t** pixels);
+// Writes that picture as an RGB PNG; false on failure.
+bool KitSaveScreenshot(const char* path);
+
+struct KitMusicInfo {
+    bool current = false;  // a piece was started and not stopped or failed
+    std::string path;
+    bool loop = false;
+    int playing = 0;  // what IsMusicPlaying would answer now
+};
+KitMusicInfo KitMusicState();
+
+// --- Headless backend ---
+
+struct HeadlessEvent {
+    enum Kind { Keys, Inactive, Close } kind = Keys;
+    int frame = 1;          // takes effect in the message handling before this frame
+    std::vector<int> keys;  // Keys: exactly these key codes are down from then on
+    int ms = 0;             // Inactive: how long, in simulated milliseconds
+};
+
+// Frame numbers never decrease along the list.
+void HeadlessSetScript(std::vector<HeadlessEvent> events);
+// The window is closed after frame n (ProcessFrameMessages before frame n+1 returns -1).
+void HeadlessSetFrameLimit(int n);
+// Called after every PresentBackBuffer with the number of the frame just presented (from 1).
+void HeadlessSetFrameHook(std::function<void(int frame)> hook);
+// Sets the sampled state of one key at once, for tools that drive game rules directly.
+void HeadlessSetKeyDown(int code, bool down);
+// Simulated time since InitKit, in milliseconds.
+double HeadlessClockMs();
