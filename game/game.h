@@ -71,12 +71,23 @@ struct StageInfo {
     int timeAdded;
     bool setStart;           // false: keep the facing set by the title
     int startX, startY, startDX, startDY;
+    bool clearKey;           // stage 11: hasKey = false
 };
 // stage 1..12
 const StageInfo& StageTableRow(int stage);
 
 // Warp destination for item codes 1..30; false for any other code.
 bool WarpDestination(int code, int* x, int* y);
+
+// a + b held inside the int range: the clocks and the time budget must stay defined
+// however long the game is left running.
+inline int AddClamped(int a, int b)
+{
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > 2147483647LL) return 2147483647;
+    if (sum < -2147483647LL - 1) return -2147483647 - 1;
+    return static_cast<int>(sum);
+}
 
 // Program entry, run by both backends: returns 0 after the window is closed, -1 if the kit fails.
 int GameMain();
