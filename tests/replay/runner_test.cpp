@@ -1,0 +1,329 @@
+// brakmoor-replay as a separate process, run in the repository root like the game itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+JsonValue ParseOrFail(const std::string& text) {
+    JsonValue v;
+    std::string error;
+    EXPECT_TRUE(JsonReader::Parse(text, &v, &error)) << error << "\n" << text.substr(0, 300);
+    return v;
+}
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/brakmoor-replay-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string Script(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+
+    Run Exec(const std::vector<std::string>& args) const {
+        std::vector<char*> argv;
+        std::string program = BRAKMOOR_REPLAY;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (out < 0 || err < 0 || in < 0) _exit(127);
+            dup2(in, 0), dup2(out, 1), dup2(err, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Run run;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = Slurp(outPath);
+        run.err = Slurp(errPath);
+        return run;
+    }
+
+    // Runs, expects exit 0, returns the trace parsed line by line.
+    std::vector<JsonValue> Trace(const std::string& script, int frames) const {
+        std::vector<std::string> args = {"--frames", std::to_string(frames), "--trace",
+                                         Path("trace.jsonl")};
+        if (!script.empty()) args.insert(args.end(), {"--input", Script("in.txt", script)});
+        Run run = Exec(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<JsonValue> lines;
+        for (const std::string& line : Lines(Slurp(Path("trace.jsonl"))))
+            lines.push_back(ParseOrFail(line));
+        return lines;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Replay, HelpPrintsUsage) {
+    Run run = Exec({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"--frames N", "--input FILE", "--trace FILE", "--state N:FILE",
+                               "--draws N:FILE", "--screenshot N:FILE"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Replay, BadArgumentsAndScriptsExitTwoBeforeAnyFrame) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::string bad = Script("bad.txt", "# replay\n1 keys R\n\n2 keys Q\n");
+    std::string backwards = Script("back.txt", "5 keys\n4 close\n");
+    std::string zero = Script("zero.txt", "0 close\n");
+    std::string junk = Script("junk.txt", "1 close\r\n2 inactive 100 200\r\n");
+    const std::vector<Case> cases = {
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "12", "--frames", "12"}, "--frames"},
+        {{"--state", "5"}, "--state"},
+        {{"--draws", "x:d.json"}, "--draws"},
+        {{"--screenshot", "2:"}, "--screenshot"},
+        {{"--frames", "3", "--state", "4:" + Path("s.json")}, "--state"},
+        {{"--nope"}, "--nope"},
+        {{"--input", Path("missing.txt")}, "--input: cannot read " + Path("missing.txt")},
+        {{"--trace", Path("no/such/dir/t.jsonl")}, "--trace: cannot write"},
+        {{"--input", bad}, bad + ":4: unknown key 'Q'"},
+        {{"--input", backwards}, backwards + ":2: frame 4 comes after frame 5"},
+        {{"--input", zero}, zero + ":1: "},
+        {{"--input", junk}, junk + ":2: unexpected '200'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--trace", Path("t.jsonl")});
+        if (c.message.rfind("--trace", 0) == 0) args.resize(c.args.size());
+        Run run = Exec(args);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << "got: " << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_FALSE(fs::exists(Path("t.jsonl"))) << "a frame ran for " << c.message;
+    }
+}
+
+// Reads the PNG header: 800 x 600, 8-bit RGB.
+void ExpectRgbPng800x600(const std::string& png) {
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 800u);
+    EXPECT_EQ(be32(20), 600u);
+    EXPECT_EQ(png[24], 8);  // bit depth
+    EXPECT_EQ(png[25], 2);  // colour type: RGB, no alpha
+}
+
+TEST_F(Replay, SameInputsGiveByteIdenticalOutputs) {
+    std::string script = Script("in.txt",
+                                "4 keys R\n6 keys Right Up\n8 inactive 700\n9 keys\n");
+    const std::vector<std::string> outputs = {"trace.jsonl", "s6.json", "s12.json", "d2.json",
+                                              "d7.json",     "p2.png",  "p7.png"};
+    std::vector<std::string> first;
+    for (const char* run : {"a-", "b-"}) {
+        std::string p = run;
+        Run r = Exec({"--frames", "12", "--input", script, "--trace", Path(p + "trace.jsonl"),
+                      "--state", "6:" + Path(p + "s6.json"), "--state", "12:" + Path(p + "s12.json"),
+                      "--draws", "2:" + Path(p + "d2.json"), "--draws", "7:" + Path(p + "d7.json"),
+                      "--screenshot", "2:" + Path(p + "p2.png"), "--screenshot",
+                      "7:" + Path(p + "p7.png")});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const std::string& name : outputs) {
+            std::string bytes = Slurp(Path(p + name));
+            EXPECT_FALSE(bytes.empty()) << p + name;
+            if (first.size() < outputs.size())
+                first.push_back(bytes);
+            else
+                EXPECT_TRUE(bytes == first[&name - &outputs[0]]) << name << " differs between runs";
+        }
+    }
+    EXPECT_EQ(Lines(first[0]).size(), 12u);
+    for (const std::string& line : Lines(first[0])) ParseOrFail(line);
+    for (int i : {1, 2}) EXPECT_EQ(ParseOrFail(first[i]).type, JsonValue::Object);
+    for (int i : {3, 4}) EXPECT_EQ(ParseOrFail(first[i]).type, JsonValue::Array);
+    ExpectRgbPng800x600(first[5]);
+    ExpectRgbPng800x600(first[6]);
+}
+
+TEST_F(Replay, FramesStopsAfterFrameNAndEscapeDoesNotQuit) {
+    std::vector<JsonValue> trace = Trace("2 keys Escape\n", 7);
+    ASSERT_EQ(trace.size(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(trace[i]["frame"].Int(), i + 1);
+
+    // Frame 1 only loads the assets and moves on to the title; it draws nothing but the clear.
+    Run run = Exec({"--frames", "1", "--trace", Path("one.jsonl"), "--draws", "1:" + Path("d1.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines = Lines(Slurp(Path("one.jsonl")));
+    ASSERT_EQ(lines.size(), 1u);
+    JsonValue first = ParseOrFail(lines[0]);
+    EXPECT_EQ(first["frame"].Int(), 1);
+    EXPECT_EQ(first["scene"].Int(), 1);
+    JsonValue draws = ParseOrFail(Slurp(Path("d1.json")));
+    ASSERT_EQ(draws.items.size(), 1u);
+    EXPECT_EQ(draws[0]["op"].string, "clear");
+}
+
+TEST_F(Replay, CloseEndsTheRunBeforeItsFrame) {
+    std::vector<JsonValue> trace = Trace("2 keys R\n5 close\n", 100);
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace.back()["frame"].Int(), 4);
+
+    Run run = Exec({"--input", Script("first.txt", "1 close\n"), "--trace", Path("none.jsonl"),
+                    "--state", "3:" + Path("never.json")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(Path("none.jsonl")));
+    EXPECT_TRUE(Slurp(Path("none.jsonl")).empty());
+    EXPECT_FALSE(fs::exists(Path("never.json")));
+}
+
+TEST_F(Replay, KeysTakeEffectFromTheirFrame) {
+    // R is first seen by frame 5, the title's fourth frame: it starts a new game at once,
+    // and frame 6 is the first frame of the stage-1 intro.
+    std::vector<JsonValue> t = Trace("5 keys R\n", 6);
+    ASSERT_EQ(t.size(), 6u);
+    bool titleMusic = fs::exists("music/タイトル.mp3");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(t[i]["scene"].Int(), 1) << "frame " << i + 1;
+        EXPECT_TRUE(t[i]["titleStarted"].boolean) << "frame " << i + 1;
+        EXPECT_TRUE(t[i]["texts"].items.empty());
+        if (titleMusic) {
+            EXPECT_EQ(t[i]["music"]["path"].string, "music/タイトル.mp3");
+            EXPECT_TRUE(t[i]["music"]["loop"].boolean);
+            EXPECT_TRUE(t[i]["music"]["playing"].boolean);
+        }
+    }
+    const JsonValue& start = t[4];
+    EXPECT_EQ(start["scene"].Int(), 2);
+    EXPECT_FALSE(start["titleStarted"].boolean);
+    EXPECT_EQ(start["stage"].Int(), 1);
+    EXPECT_EQ(start["playerX"].Int(), 0);
+    EXPECT_EQ(start["playerY"].Int(), 0);
+    EXPECT_EQ(start["moveDX"].Int(), 0);
+    EXPECT_EQ(start["moveDY"].Int(), 1);
+    EXPECT_EQ(start["music"].type, JsonValue::Null);
+    EXPECT_TRUE(start["texts"].items.empty());
+
+    const JsonValue& intro = t[5];
+    EXPECT_EQ(intro["scene"].Int(), 2);
+    EXPECT_EQ(intro["introFrames"].Int(), 1);
+    EXPECT_EQ(intro["playerX"].Int(), 0);
+    EXPECT_EQ(intro["playerY"].Int(), 16);
+    EXPECT_EQ(intro["timeLimit"].Int(), 3600);
+    ASSERT_EQ(intro["texts"].items.size(), 1u);
+    const JsonValue& text = intro["texts"][0];
+    EXPECT_EQ(text["x"].Int(), 100);
+    EXPECT_EQ(text["y"].Int(), 100);
+    ASSERT_EQ(text["rgb"].items.size(), 3u);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(text["rgb"][c].Int(), 255);
+    EXPECT_EQ(text["text"].string, "船が転覆し始めてしまった！！\n急いで甲板に上れ！！");
+}
+
+TEST_F(Replay, InactiveTimeRunsNoFrames) {
+    // The game counts frames and the music is held, so time spent inactive leaves no trace.
+    std::vector<JsonValue> plain = Trace("5 keys R\n", 12);
+    std::string reference = Slurp(Path("trace.jsonl"));
+    std::vector<JsonValue> paused = Trace("3 inactive 5000\n5 keys R\n8 inactive 60000\n", 12);
+    EXPECT_EQ(paused.size(), 12u);
+    EXPECT_TRUE(Slurp(Path("trace.jsonl")) == reference);
+}
+
+TEST_F(Replay, StateLayersFollowTheStageFileRows) {
+    Run run = Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state",
+                    "6:" + Path("s.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    JsonValue state = ParseOrFail(Slurp(Path("s.json")));
+    EXPECT_EQ(state["frame"].Int(), 6);
+    EXPECT_EQ(state.Find("texts"), nullptr);
+
+    // Row y of the file is row y of the state; a missing file leaves the map all 0.
+    int expected[18][18] = {};
+    std::ifstream csv("data/stage1.csv", std::ios::binary);
+    std::string line;
+    for (int y = 0; y < 18 && std::getline(csv, line); ++y) {
+        std::istringstream cells(line);
+        std::string cell;
+        for (int x = 0; x < 18 && std::getline(cells, cell, ','); ++x)
+            expected[y][x] = std::atoi(cell.c_str());
+    }
+    ASSERT_EQ(state["mapLayer"].items.size(), 18u);
+    ASSERT_EQ(state["itemLayer"].items.size(), 18u);
+    for (int y = 0; y < 18; ++y) {
+        ASSERT_EQ(state["mapLayer"][y].items.size(), 18u);
+        for (int x = 0; x < 18; ++x) {
+            EXPECT_EQ(state["mapLayer"][y][x].Int(), expected[y][x]) << "x " << x << " y " << y;
+            EXPECT_EQ(state["itemLayer"][y][x].Int(), 0) << "x " << x << " y " << y;
+        }
+    }
+}
+
+TEST_F(Replay, DrawsOfATitleFrame) {
+    Run run = Exec({"--frames", "3", "--draws", "3:" + Path("d.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    JsonValue draws = ParseOrFail(Slurp(Path("d.json")));
+    ASSERT_EQ(draws.items.size(), 2u);
+    EXPECT_EQ(draws[0]["op"].string, "clear");
+    EXPECT_EQ(draws[1]["op"].string, "image");
+    EXPECT_EQ(draws[1]["x"].Int(), 0);
+    EXPECT_EQ(draws[1]["y"].Int(), 0);
+    if (fs::exists("graphic/タイトル.bmp"))
+        EXPECT_EQ(draws[1]["src"].string, "graphic/タイトル.bmp");
+    else
+        EXPECT_EQ(draws[1]["src"].type, JsonValue::Null);
+}
+
+TEST_F(Replay, UnwritableOutputFailsTheRun) {
+    Run run = Exec({"--frames", "2", "--state", "2:" + Path("no/such/dir/s.json")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("--state: cannot write " + Path("no/such/dir/s.json")), std::string::npos)
+        << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// brakmoor-replay: runs the game on the headless kit from an input script and records
+// what it did, frame by frame.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "json_out.h"
+#include "kit_host.h"
+#include "options.h"
+#include "script.h"
+
+namespace {
+
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadArguments = 2;
+
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "brakmoor-replay: %s\n", message.c_str());
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+    bool ok = !std::ferror(file);
+    if (!ok) *reason = std::strerror(errno);
+    std::fclose(file);
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+FrameFacts GatherFacts(int frame) {
+    FrameFacts facts;
+    facts.frame = frame;
+    facts.hasPlayerSprite = KitImageSource(game.playerSprite, &facts.playerSprite);
+    if (!facts.hasPlayerSprite) facts.playerSprite.clear();
+    facts.music = KitMusicState();
+    return facts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReplayOptions options;
+    std::string error;
+    if (!ParseReplayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+        Complain(error);
+        return kExitBadArguments;
+    }
+    if (options.help) {
+        std::fputs(ReplayUsage(), stdout);
+        return 0;
+    }
+
+    std::vector<HeadlessEvent> events;
+    if (!options.input.empty()) {
+        std::string text, reason;
+        if (!ReadWholeFile(options.input, &text, &reason)) {
+            Complain("--input: cannot read " + options.input + ": " + reason);
+            return kExitBadArguments;
+        }
+        ScriptError scriptError;
+        if (!ParseInputScript(text, &events, &scriptError)) {
+            Complain(options.input + ":" + std::to_string(scriptError.line) + ": " +
+                     scriptError.message);
+            return kExitBadArguments;
+        }
+    }
+
+    std::FILE* trace = nullptr;
+    if (!options.trace.empty()) {
+        trace = std::fopen(options.trace.c_str(), "wb");
+        if (!trace) {
+            Complain("--trace: cannot write " + options.trace + ": " + std::strerror(errno));
+            return kExitBadArguments;
+        }
+    }
+
+    bool traceFailed = false;
+    std::vector<std::string> failures;
+    int lastFrame = 0;
+    auto hook = [&](int frame) {
+        lastFrame = frame;
+        bool wantState = false;
+        for (const FrameFile& f : options.states) wantState |= f.frame == frame;
+        if (!trace && !wantState && options.draws.empty() && options.screenshots.empty()) return;
+
+        FrameFacts facts = GatherFacts(frame);
+        if (trace && !traceFailed) {
+            std::string line = TraceLineJson(facts, game, KitFrameDraws());
+            traceFailed = std::fwrite(line.data(), 1, line.size(), trace) != line.size();
+        }
+        for (const FrameFile& f : options.states) {
+            if (f.frame == frame && !WriteWholeFile(f.path, StateJson(facts, game)))
+                failures.push_back("--state: cannot write " + f.path);
+        }
+        for (const FrameFile& f : options.draws) {
+            if (f.frame == frame && !WriteWholeFile(f.path, DrawsJson(KitFrameDraws())))
+                failures.push_back("--draws: cannot write " + f.path);
+        }
+        for (const FrameFile& f : options.screenshots) {
+            if (f.frame == frame && !KitSaveScreenshot(f.path.c_str()))
+                failures.push_back("--screenshot: cannot write " + f.path);
+        }
+    };
+
+    KitSelectBackend(KitBackend::Headless);
+    HeadlessSetScript(std::move(events));
+    HeadlessSetFrameLimit(options.frames);
+    // Trace lines carry the frame's texts, so a trace needs recording as well.
+    KitRecordDraws(trace != nullptr || !options.draws.empty());
+    HeadlessSetFrameHook(hook);
+
+    int result = GameMain();
+
+    if (trace) {
+        if (std::fclose(trace) != 0) traceFailed = true;
+        if (traceFailed) failures.push_back("--trace: cannot write " + options.trace);
+    }
+    if (result != 0) {
+        Complain("the kit could not start (exit code " + std::to_string(result) + ")");
+        return kExitWriteFailed;
+    }
+    // The script may close the window before a requested frame.
+    const std::pair<const char*, const std::vector<FrameFile>*> lists[] = {
+        {"--state", &options.states},
+        {"--draws", &options.draws},
+        {"--screenshot", &options.screenshots}};
+    for (const auto& [name, list] : lists) {
+        for (const FrameFile& f : *list) {
+            if (f.frame > lastFrame)
+                Complain(std::string("note: ") + name + " " + std::to_string(f.frame) + ":" +
+                         f.path + " not written: the window was closed after frame " +
+                         std::to_string(lastFrame));
+        }
+    }
+    for (const std::string& failure : failures) Complain(failure);
+    return failures.empty() ? 0 : kExitWriteFailed;
+}

@@ -1,0 +1,25 @@
+// Command line of brakmoor-replay.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FrameFile {
+    int frame = 0;
+    std::string path;
+};
+
+struct ReplayOptions {
+    int frames = 36000;  // the run stops after this frame
+    std::string input;   // input script; empty: no input at all
+    std::string trace;   // empty: no trace
+    std::vector<FrameFile> states, draws, screenshots;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. False with a one-line `error` (naming the
+// option at fault) for anything it does not accept.
+bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options,
+                        std::string* error);
+
+const char* ReplayUsage();
