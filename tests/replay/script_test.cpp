@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,47 @@ TEST(InputScript, LongJunkIsCutInTheMessage) {
     std::size_t dots = error.message.find("...'");
     ASSERT_NE(dots, std::string::npos) << error.message;
     EXPECT_EQ((dots - open - 1) % 3, 0u) << error.message;
+}
+
+// Scripts glued from good and bad pieces: whatever the parser says must hold together.
+TEST(InputScript, MixedScriptsKeepTheirPromises) {
+    const std::vector<std::string> pieces = {
+        "1", "7", "0", "-3", "2147483647", "2147483648", "keys", "inactive", "close", "R", "Z",
+        "Up", "Escape", "q", "500", "#", "# note", " ", "\t", "\n", "\r\n", "\r", "\xEF\xBB\xBF",
+        "\xE3\x81", std::string(1, '\0')};
+    const std::vector<int> validKeys = {R, Z, Up, Down, Left, Right, Esc};
+    std::mt19937 random(20261213);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        int count = std::uniform_int_distribution<int>(0, 24)(random);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % pieces.size()];
+            if (random() % 2) text += ' ';
+        }
+        int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        std::vector<HeadlessEvent> events;
+        ScriptError error;
+        if (!ParseInputScript(text, &events, &error)) {
+            EXPECT_GE(error.line, 1);
+            EXPECT_LE(error.line, lines);
+            EXPECT_FALSE(error.message.empty());
+            EXPECT_EQ(error.message.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+            continue;
+        }
+        ++accepted;
+        int last = 1;
+        for (const HeadlessEvent& e : events) {
+            EXPECT_GE(e.frame, last);
+            last = e.frame;
+            if (e.kind == HeadlessEvent::Inactive) {
+                EXPECT_GE(e.ms, 1);
+            }
+            for (int k : e.keys)
+                EXPECT_NE(std::find(validKeys.begin(), validKeys.end(), k), validKeys.end());
+        }
+    }
+    EXPECT_GT(accepted, 100);  // the mix must reach the success path too
 }
 
 }  // namespace
