@@ -1,0 +1,319 @@
+// Pictures: decoded by content with SDL_image, turned at load into our own 0x00RRGGBB
+// pixels plus an alpha plane, and drawn into the framebuffer by plain loops.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+
+// Refused before anything is allocated for them: no picture of this game comes near.
+constexpr long long MaxSide = 16384;
+constexpr long long MaxPixels = 4096LL * 4096;
+constexpr long MaxFileBytes = 64L << 20;
+
+struct Picture {
+    std::string src;
+    int width = 0;
+    int height = 0;
+    enum Kind { Opaque, Keyed, Blended } kind = Opaque;
+    std::vector<std::uint32_t> rgb;    // 0x00RRGGBB
+    std::vector<std::uint8_t> alpha;   // empty when Opaque
+};
+
+std::vector<Picture> pictures;
+int firstHandle = 1;  // handles below this were discarded by a screen-mode change
+KitColor transparentColor = 0;
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+std::uint32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::uint32_t Le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint32_t Be16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
+std::uint32_t Be32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// The size a picture file says it has, read from its header alone. Only the formats we can
+// vet this way are decoded at all.
+bool DeclaredSize(const std::vector<std::uint8_t>& d, long long* w, long long* h, const char** why) {
+    std::size_t n = d.size();
+    const std::uint8_t* p = d.data();
+    static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') {
+        if (n < 26) return *why = "truncated BMP header", false;
+        if (Le32(p + 14) == 12) {
+            *w = Le16(p + 18);
+            *h = Le16(p + 20);
+        } else {
+            *w = static_cast<std::int32_t>(Le32(p + 18));
+            *h = static_cast<std::int32_t>(Le32(p + 22));
+            if (*h < 0) *h = -*h;
+        }
+        return true;
+    }
+    if (n >= 8 && std::memcmp(p, pngSig, 8) == 0) {
+        if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return *why = "truncated PNG header", false;
+        *w = Be32(p + 16);
+        *h = Be32(p + 20);
+        return true;
+    }
+    if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
+        std::size_t i = 2;
+        while (i + 4 <= n) {
+            if (p[i] != 0xFF) return *why = "damaged JPEG header", false;
+            std::uint8_t m = p[i + 1];
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+                i += 2;
+                continue;
+            }
+            if (m == 0xD9 || m == 0xDA) break;
+            std::size_t len = Be16(p + i + 2);
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                if (i + 9 > n) break;
+                *h = Be16(p + i + 5);
+                *w = Be16(p + i + 7);
+                return true;
+            }
+            if (len < 2) break;
+            i += 2 + len;
+        }
+        return *why = "JPEG without a frame header", false;
+    }
+    return *why = "not a BMP, PNG or JPEG picture", false;
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>* out, const char** why) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return *why = "cannot open the file", false;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return *why = "not a regular file", false;
+    }
+    if (st.st_size > MaxFileBytes) {
+        std::fclose(f);
+        return *why = "file too large", false;
+    }
+    out->resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+    std::fclose(f);
+    out->resize(got);
+    if (got == 0) return *why = "empty file", false;
+    return true;
+}
+
+bool Decode(const char* path, Decoded* out) {
+    const char* why = nullptr;
+    std::vector<std::uint8_t> bytes;
+    long long w = 0, h = 0;
+    if (!path) {
+        why = "no path";
+    } else if (ReadWholeFile(path, &bytes, &why) && DeclaredSize(bytes, &w, &h, &why)) {
+        if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels) why = "declared size refused";
+    }
+    if (why) {
+        Log("picture \"%s\" not loaded: %s", path ? path : "", why);
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!surface) {
+        Log("picture \"%s\" not loaded: %s", path, IMG_GetError());
+        return false;
+    }
+    bool ownAlpha = surface->format->Amask != 0 || SDL_HasColorKey(surface);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!argb) {
+        Log("picture \"%s\" not loaded: %s", path, SDL_GetError());
+        return false;
+    }
+    out->width = argb->w;
+    out->height = argb->h;
+    out->argb.resize(static_cast<std::size_t>(argb->w) * argb->h);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                                 static_cast<std::size_t>(y) * argb->pitch);
+        std::uint32_t* dst = out->argb.data() + static_cast<std::size_t>(y) * argb->w;
+        for (int x = 0; x < argb->w; ++x) {
+            std::uint32_t p = row[x];
+            if (!ownAlpha) p = (p & 0xFFFFFF) == transparentColor ? p & 0xFFFFFF : p | 0xFF000000;
+            dst[x] = p;
+        }
+    }
+    SDL_FreeSurface(argb);
+    return true;
+}
+
+Picture Cut(const Decoded& d, int left, int top, int width, int height, std::string src) {
+    Picture pic;
+    pic.src = std::move(src);
+    pic.width = width;
+    pic.height = height;
+    pic.rgb.resize(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> alpha(pic.rgb.size());
+    bool allOpaque = true, allBinary = true;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = d.argb[static_cast<std::size_t>(top + y) * d.width + left + x];
+            std::size_t i = static_cast<std::size_t>(y) * width + x;
+            pic.rgb[i] = p & 0xFFFFFF;
+            auto a = static_cast<std::uint8_t>(p >> 24);
+            alpha[i] = a;
+            allOpaque = allOpaque && a == 255;
+            allBinary = allBinary && (a == 0 || a == 255);
+        }
+    }
+    if (allOpaque) {
+        pic.kind = Picture::Opaque;
+    } else {
+        pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
+        pic.alpha = std::move(alpha);
+    }
+    return pic;
+}
+
+int AddPicture(Picture&& pic) {
+    pictures.push_back(std::move(pic));
+    return firstHandle + static_cast<int>(pictures.size()) - 1;
+}
+
+const Picture* Lookup(int handle) {
+    if (handle < firstHandle) return nullptr;
+    long long index = static_cast<long long>(handle) - firstHandle;
+    if (index >= static_cast<long long>(pictures.size())) return nullptr;
+    return &pictures[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+void DiscardPictures() {
+    firstHandle += static_cast<int>(pictures.size());
+    pictures.clear();
+    pictures.shrink_to_fit();
+}
+
+void ResetPictures() {
+    pictures.clear();
+    pictures.shrink_to_fit();
+    firstHandle = 1;
+    transparentColor = 0;
+}
+
+void ResetTransparentColor() { transparentColor = 0; }
+
+}  // namespace kit
+
+using kit::Picture;
+
+int SetTransparentColor(int r, int g, int b) {
+    kit::transparentColor = MakeColor(r, g, b);
+    return 0;
+}
+
+int LoadImageFile(const char* path) {
+    kit::Decoded d;
+    if (!kit::Decode(path, &d)) return -1;
+    return kit::AddPicture(kit::Cut(d, 0, 0, d.width, d.height, path));
+}
+
+int LoadTileSheet(const char* path, int total, int across, int down, int width, int height, int* handles) {
+    bool sane = total >= 0 && across > 0 && down > 0 && width > 0 && height > 0 && (handles || total == 0);
+    if (handles)
+        for (int i = 0; i < total; ++i) handles[i] = -1;
+    if (!sane) {
+        kit::Log("tile sheet \"%s\" not loaded: bad tile layout", path ? path : "");
+        return -1;
+    }
+    kit::Decoded d;
+    if (!kit::Decode(path, &d)) return -1;
+    std::vector<Picture> tiles;
+    for (int i = 0; i < total; ++i) {
+        long long left = static_cast<long long>(i % across) * width;
+        long long top = static_cast<long long>(i / across) * height;
+        if (left >= d.width || top >= d.height) {
+            kit::Log("tile sheet \"%s\" not loaded: tile %d lies outside the %d x %d sheet", path, i, d.width,
+                     d.height);
+            return -1;
+        }
+        int w = static_cast<int>(std::min<long long>(width, d.width - left));
+        int h = static_cast<int>(std::min<long long>(height, d.height - top));
+        tiles.push_back(kit::Cut(d, static_cast<int>(left), static_cast<int>(top), w, h,
+                                 std::string(path) + "#" + std::to_string(i)));
+    }
+    for (int i = 0; i < total; ++i) handles[i] = kit::AddPicture(std::move(tiles[i]));
+    return 0;
+}
+
+bool KitImageSource(int handle, std::string* src) {
+    const Picture* pic = kit::Lookup(handle);
+    if (!pic) return false;
+    if (src) *src = pic->src;
+    return true;
+}
+
+int DrawImage(int x, int y, int handle, bool transparent) {
+    const Picture* pic = kit::Lookup(handle);
+    if (kit::RecordingDraws()) {
+        KitDrawOp op = kit::MakeOp(KitDrawOp::Image, x, y);
+        if (pic) {
+            op.hasSrc = true;
+            op.src = pic->src;
+        }
+        kit::RecordDraw(std::move(op));
+    }
+    if (!pic) return -1;
+    kit::Framebuffer& s = kit::Screen();
+    long long left = std::max<long long>(0, x), right = std::min<long long>(s.width, 0LL + x + pic->width);
+    long long top = std::max<long long>(0, y), bottom = std::min<long long>(s.height, 0LL + y + pic->height);
+    if (left >= right || top >= bottom) return 0;
+    int sx = static_cast<int>(left - x), count = static_cast<int>(right - left);
+    Picture::Kind kind = transparent ? pic->kind : Picture::Opaque;
+    for (long long row = top; row < bottom; ++row) {
+        std::size_t srcIndex = static_cast<std::size_t>(row - y) * pic->width + sx;
+        const std::uint32_t* src = pic->rgb.data() + srcIndex;
+        std::uint32_t* dst = s.pixels.data() + static_cast<std::size_t>(row) * s.width + left;
+        if (kind == Picture::Opaque) {
+            std::memcpy(dst, src, sizeof(std::uint32_t) * count);
+        } else if (kind == Picture::Keyed) {
+            const std::uint8_t* a = pic->alpha.data() + srcIndex;
+            for (int i = 0; i < count; ++i)
+                if (a[i]) dst[i] = src[i];
+        } else {
+            const std::uint8_t* a = pic->alpha.data() + srcIndex;
+            for (int i = 0; i < count; ++i) {
+                std::uint32_t sa = a[i];
+                if (sa == 0) continue;
+                if (sa == 255) {
+                    dst[i] = src[i];
+                    continue;
+                }
+                std::uint32_t out = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    std::uint32_t sc = src[i] >> shift & 0xFF, dc = dst[i] >> shift & 0xFF;
+                    out |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
+                }
+                dst[i] = out;
+            }
+        }
+    }
+    return 0;
+}

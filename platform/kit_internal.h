@@ -1,0 +1,61 @@
+// Shared between the kit's own source files; nothing outside platform/ includes this.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "kit_host.h"
+
+namespace kit {
+
+// --- Backend and run state (kit_frame.cpp) ---
+KitBackend Backend();
+bool Headless();
+// Milliseconds since InitKit: simulated in the headless backend, real otherwise.
+double ElapsedMs();
+
+// --- Log (kit_log.cpp) ---
+void LogOpen();
+void LogClose();
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// --- Framebuffer and drawing (kit_raster.cpp) ---
+// The one picture both backends draw into, 0x00RRGGBB row by row. Screen and back buffer
+// share it: the game clears and redraws every frame, so nothing tells them apart.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+Framebuffer& Screen();
+void ResizeScreen(int width, int height);
+bool RecordingDraws();
+void RecordDraw(KitDrawOp&& op);
+void EndFrameDraws();  // after the frame hook: the frame's list starts over
+void ResetRaster();
+void SetRgb(KitDrawOp& op, KitColor color);
+KitDrawOp MakeOp(KitDrawOp::Kind kind, int x1 = 0, int y1 = 0, int x2 = 0, int y2 = 0);
+
+// --- Pictures (kit_images.cpp) ---
+void DiscardPictures();  // handles made so far name nothing from now on
+void ResetPictures();
+void ResetTransparentColor();
+
+// --- Text (kit_text.cpp) ---
+void TextOpen();
+void TextClose();
+
+// --- Music (kit_music.cpp) ---
+void MusicOpen();
+void MusicClose();
+void MusicPause(bool paused);  // while the window is inactive
+// Headless: simulated time that the music hears (frames and waits, not inactive spells).
+void MusicAdvanceNs(std::int64_t ns);
+
+// --- Files (kit_files.cpp) ---
+void CloseAllFiles();
+
+}  // namespace kit

@@ -1,0 +1,36 @@
+// The kit's own "Log.txt": recreated at every start; a folder that cannot be written
+// simply gets no log.
+#include <cstdio>
+
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+std::FILE* logFile = nullptr;
+}
+
+void LogOpen() {
+    LogClose();
+    logFile = std::fopen("Log.txt", "w");
+}
+
+void LogClose() {
+    if (logFile) {
+        std::fclose(logFile);
+        logFile = nullptr;
+    }
+}
+
+void Log(const char* format, ...) {
+    if (!logFile) return;
+    std::fprintf(logFile, "[%10.3f] ", ElapsedMs() / 1000.0);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(logFile, format, args);
+    va_end(args);
+    std::fputc('\n', logFile);
+    std::fflush(logFile);
+}
+
+}  // namespace kit

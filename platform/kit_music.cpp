@@ -1,0 +1,161 @@
+// Music: one piece at a time, read whole into memory and played by SDL_mixer. The headless
+// backend decodes a piece only for its length and follows it on the simulated clock.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+
+constexpr long MaxMusicBytes = 64L << 20;
+
+bool audioOpen = false;
+bool usedDummyDriver = false;
+Mix_Music* music = nullptr;
+std::vector<std::uint8_t> musicBytes;  // SDL_mixer streams from this while the piece plays
+bool current = false;
+std::string currentPath;
+bool currentLoop = false;
+
+// Headless: the clock the music hears and the piece's decoded length.
+std::int64_t musicClockNs = 0;
+std::int64_t startNs = 0;
+std::int64_t durationNs = 0;
+
+bool ReadMusicFile(const char* path, std::vector<std::uint8_t>* out, const char** why) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return *why = "cannot open the file", false;
+    struct stat st;
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) *why = "not a regular file";
+    if (ok && st.st_size > MaxMusicBytes) ok = false, *why = "file too large";
+    if (ok) {
+        out->resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+        out->resize(got);
+        if (got == 0) ok = false, *why = "empty file";
+    }
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+void MusicOpen() {
+    MusicClose();
+    if (Headless()) {
+        // No sound is heard headless; the dummy driver still lets SDL_mixer decode.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        usedDummyDriver = true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log("no sound device: %s", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log("no sound device: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    audioOpen = true;
+    Log("sound device: %s, 44100 Hz, 1024-sample buffer", SDL_GetCurrentAudioDriver());
+}
+
+void MusicClose() {
+    StopMusicPlayback();
+    if (audioOpen) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    audioOpen = false;
+    if (usedDummyDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    usedDummyDriver = false;
+    musicClockNs = startNs = durationNs = 0;
+}
+
+void MusicPause(bool paused) {
+    if (!music) return;
+    if (paused)
+        Mix_PauseMusic();
+    else
+        Mix_ResumeMusic();
+}
+
+void MusicAdvanceNs(std::int64_t ns) { musicClockNs += ns; }
+
+}  // namespace kit
+
+int PlayMusicFile(const char* path, int mode) {
+    StopMusicPlayback();
+    if (!kit::audioOpen) return -1;
+    const char* why = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (!path) {
+        why = "no path";
+    } else if (kit::ReadMusicFile(path, &bytes, &why)) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        Mix_Music* m = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+        bool loop = mode == MusicLoop;
+        if (!m) {
+            why = Mix_GetError();
+        } else if (kit::Headless()) {
+            double seconds = Mix_MusicDuration(m);
+            Mix_FreeMusic(m);
+            kit::durationNs = seconds > 0 ? std::llround(seconds * 1e9) : 0;
+            kit::startNs = kit::musicClockNs;
+        } else if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
+            why = Mix_GetError();
+            Mix_FreeMusic(m);
+        } else {
+            kit::music = m;
+            kit::musicBytes = std::move(bytes);
+        }
+        if (!why) {
+            kit::current = true;
+            kit::currentPath = path;
+            kit::currentLoop = loop;
+            return 0;
+        }
+    }
+    kit::Log("music \"%s\" not played: %s", path ? path : "", why);
+    return -1;
+}
+
+int IsMusicPlaying() {
+    if (!kit::audioOpen) return -1;
+    if (!kit::current) return 0;
+    if (kit::Headless()) return kit::currentLoop || kit::musicClockNs - kit::startNs < kit::durationNs ? 1 : 0;
+    return Mix_PlayingMusic() ? 1 : 0;
+}
+
+int StopMusicPlayback() {
+    if (kit::music) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(kit::music);
+        kit::music = nullptr;
+    }
+    kit::musicBytes.clear();
+    kit::musicBytes.shrink_to_fit();
+    kit::current = false;
+    kit::currentPath.clear();
+    kit::currentLoop = false;
+    return 0;
+}
+
+KitMusicInfo KitMusicState() {
+    KitMusicInfo info;
+    info.current = kit::current;
+    info.path = kit::currentPath;
+    info.loop = kit::currentLoop;
+    info.playing = IsMusicPlaying();
+    return info;
+}

@@ -1,0 +1,172 @@
+// The framebuffer and the plain drawing calls: clear, boxes, lines, colours; the draw
+// recording and the screenshot that tools read from it.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+Framebuffer screen;
+KitColor clearColor = 0;
+bool recording = false;
+std::vector<KitDrawOp> frameDraws;
+
+std::uint32_t Channel(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); }
+}  // namespace
+
+Framebuffer& Screen() { return screen; }
+
+void ResizeScreen(int width, int height) {
+    screen.width = width;
+    screen.height = height;
+    screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+}
+
+bool RecordingDraws() { return recording; }
+
+void RecordDraw(KitDrawOp&& op) { frameDraws.push_back(std::move(op)); }
+
+void EndFrameDraws() { frameDraws.clear(); }
+
+void SetRgb(KitDrawOp& op, KitColor color) {
+    op.r = static_cast<std::uint8_t>(color >> 16);
+    op.g = static_cast<std::uint8_t>(color >> 8);
+    op.b = static_cast<std::uint8_t>(color);
+}
+
+KitDrawOp MakeOp(KitDrawOp::Kind kind, int x1, int y1, int x2, int y2) {
+    KitDrawOp op;
+    op.kind = kind;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    return op;
+}
+
+void ResetRaster() {
+    screen = Framebuffer{};
+    clearColor = 0;
+    recording = false;
+    frameDraws.clear();
+    frameDraws.shrink_to_fit();
+}
+
+}  // namespace kit
+
+using kit::Framebuffer;
+
+KitColor MakeColor(int r, int g, int b) {
+    return kit::Channel(r) << 16 | kit::Channel(g) << 8 | kit::Channel(b);
+}
+
+int SetClearColor(int r, int g, int b) {
+    kit::clearColor = MakeColor(r, g, b);
+    return 0;
+}
+
+int SelectBackBuffer() { return 0; }
+
+int ClearDrawTarget() {
+    if (kit::recording) kit::RecordDraw(kit::MakeOp(KitDrawOp::Clear));
+    std::fill(kit::screen.pixels.begin(), kit::screen.pixels.end(), kit::clearColor);
+    return 0;
+}
+
+int DrawFilledBox(int x1, int y1, int x2, int y2, KitColor color) {
+    color &= 0xFFFFFF;
+    if (kit::recording) {
+        KitDrawOp op = kit::MakeOp(KitDrawOp::Box, x1, y1, x2, y2);
+        kit::SetRgb(op, color);
+        kit::RecordDraw(std::move(op));
+    }
+    Framebuffer& s = kit::screen;
+    int left = std::clamp(std::min(x1, x2), 0, s.width);
+    int right = std::clamp(std::max(x1, x2), 0, s.width);
+    int top = std::clamp(std::min(y1, y2), 0, s.height);
+    int bottom = std::clamp(std::max(y1, y2), 0, s.height);
+    if (left >= right || top >= bottom) return 0;
+    for (int y = top; y < bottom; ++y) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        std::fill(row + left, row + right, color);
+    }
+    return 0;
+}
+
+int DrawLineSegment(int x1, int y1, int x2, int y2, KitColor color) {
+    color &= 0xFFFFFF;
+    if (kit::recording) {
+        KitDrawOp op = kit::MakeOp(KitDrawOp::Line, x1, y1, x2, y2);
+        kit::SetRgb(op, color);
+        kit::RecordDraw(std::move(op));
+    }
+    Framebuffer& s = kit::screen;
+    using i64 = long long;
+    i64 dx = i64{x2} - x1, dy = i64{y2} - y1;
+    i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    if (adx == 0 && ady == 0) return 0;
+    // Step along the major axis; pixel i sits at the minor offset round(i * minor / major),
+    // computed directly so a line reaching far off the screen costs only its visible part.
+    bool xMajor = adx >= ady;
+    i64 steps = xMajor ? adx : ady;
+    i64 minorLen = xMajor ? ady : adx;
+    i64 major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
+    int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    int minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    i64 majorLimit = xMajor ? s.width : s.height;
+    i64 minorLimit = xMajor ? s.height : s.width;
+    i64 lo, hi;
+    if (majorDir > 0) {
+        lo = std::max<i64>(0, -major0);
+        hi = std::min<i64>(steps - 1, majorLimit - 1 - major0);
+    } else {
+        lo = std::max<i64>(0, major0 - (majorLimit - 1));
+        hi = std::min<i64>(steps - 1, major0);
+    }
+    for (i64 i = lo; i <= hi; ++i) {
+        __int128 num = static_cast<__int128>(2) * minorLen * i + steps;
+        i64 offset = static_cast<i64>(num / (2 * static_cast<__int128>(steps)));
+        i64 major = major0 + majorDir * i;
+        i64 minor = minor0 + minorDir * offset;
+        if (minor < 0 || minor >= minorLimit) continue;
+        i64 x = xMajor ? major : minor, y = xMajor ? minor : major;
+        s.pixels[static_cast<std::size_t>(y) * s.width + x] = color;
+    }
+    return 0;
+}
+
+void KitRecordDraws(bool on) {
+    kit::recording = on;
+    if (!on) kit::frameDraws.clear();
+}
+
+const std::vector<KitDrawOp>& KitFrameDraws() { return kit::frameDraws; }
+
+void KitScreen(int* width, int* height, const std::uint32_t** pixels) {
+    if (width) *width = kit::screen.width;
+    if (height) *height = kit::screen.height;
+    if (pixels) *pixels = kit::screen.pixels.data();
+}
+
+bool KitSaveScreenshot(const char* path) {
+    Framebuffer& s = kit::screen;
+    if (!path || s.width <= 0 || s.height <= 0) return false;
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 24, SDL_PIXELFORMAT_RGB24);
+    if (!rgb) return false;
+    for (int y = 0; y < s.height; ++y) {
+        auto* out = static_cast<std::uint8_t*>(rgb->pixels) + static_cast<std::size_t>(y) * rgb->pitch;
+        const std::uint32_t* in = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        for (int x = 0; x < s.width; ++x) {
+            out[3 * x] = static_cast<std::uint8_t>(in[x] >> 16);
+            out[3 * x + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+            out[3 * x + 2] = static_cast<std::uint8_t>(in[x]);
+        }
+    }
+    bool ok = IMG_SavePNG(rgb, path) == 0;
+    SDL_FreeSurface(rgb);
+    return ok;
+}

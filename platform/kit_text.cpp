@@ -1,0 +1,168 @@
+// Text: a fixed-pitch Japanese gothic face found through fontconfig, rasterised without
+// antialiasing one glyph at a time into cached masks; strings are composed from the masks,
+// so a steady frame renders and allocates nothing.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int FontPoints = 16;  // at 72 dpi: 16 pixels
+
+struct Glyph {
+    int advance = 0;
+    int originX = 0;  // pen position inside the mask
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> mask;
+};
+
+TTF_Font* font = nullptr;
+bool ttfStarted = false;
+std::unordered_map<std::uint32_t, Glyph> glyphs;
+
+struct FontChoice {
+    std::string file;
+    int index = 0;
+    std::string family;
+};
+
+// The first face (by file name, for a stable choice) that fontconfig lists for the pattern.
+bool ListFirst(const char* pattern, FontChoice* out) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!pat) return false;
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    bool found = false;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+            std::string name(reinterpret_cast<const char*>(file));
+            if (found && name >= out->file) continue;
+            int index = 0;
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            FcChar8* family = nullptr;
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family);
+            out->file = name;
+            out->index = index;
+            out->family = family ? reinterpret_cast<const char*>(family) : "";
+            found = true;
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+std::uint32_t NextCodepoint(const unsigned char*& p) {
+    std::uint32_t c = *p++;
+    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
+    if (c >= 0x80 && extra == 0) return 0xFFFD;
+    if (c >= 0xF8) return 0xFFFD;
+    if (extra > 0) c &= 0x3F >> extra;
+    for (int i = 0; i < extra; ++i) {
+        if ((*p & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (*p++ & 0x3F);
+    }
+    return c;
+}
+
+const Glyph& GlyphFor(std::uint32_t c) {
+    auto it = glyphs.find(c);
+    if (it != glyphs.end()) return it->second;
+    Glyph g;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    bool metrics = TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &advance) == 0;
+    SDL_Surface* s = TTF_RenderGlyph32_Solid(font, c, SDL_Color{255, 255, 255, 255});
+    if (s) {
+        g.width = s->w;
+        g.height = s->h;
+        g.mask.resize(static_cast<std::size_t>(s->w) * s->h);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+            for (int x = 0; x < s->w; ++x) g.mask[static_cast<std::size_t>(y) * s->w + x] = row[x] != 0;
+        }
+        SDL_FreeSurface(s);
+    }
+    g.advance = metrics ? advance : g.width;
+    g.originX = metrics && minx < 0 ? -minx : 0;
+    return glyphs.emplace(c, std::move(g)).first->second;
+}
+
+}  // namespace
+
+void TextOpen() {
+    TextClose();
+    FontChoice choice;
+    if (!ListFirst("IPAGothic", &choice) && !ListFirst(":lang=ja:spacing=mono", &choice)) {
+        Log("no Japanese fixed-pitch font found; text will not be drawn");
+        return;
+    }
+    if (TTF_Init() != 0) {
+        Log("font engine failed: %s; text will not be drawn", TTF_GetError());
+        return;
+    }
+    ttfStarted = true;
+    font = TTF_OpenFontIndexDPI(choice.file.c_str(), FontPoints, choice.index, 72, 72);
+    if (!font) {
+        Log("font \"%s\" could not be opened: %s; text will not be drawn", choice.file.c_str(), TTF_GetError());
+        return;
+    }
+    // Regular weight: synthetic bold widens every cell by a pixel and clogs "m" and "W".
+    Log("font: %s (%s), %d pixels, no antialiasing", choice.family.c_str(), choice.file.c_str(), FontPoints);
+}
+
+void TextClose() {
+    glyphs.clear();
+    if (font) TTF_CloseFont(font);
+    font = nullptr;
+    if (ttfStarted) TTF_Quit();
+    ttfStarted = false;
+}
+
+}  // namespace kit
+
+int DrawFormattedText(int x, int y, KitColor color, const char* format, ...) {
+    static char text[1024];
+    if (!format) return -1;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    color &= 0xFFFFFF;
+    if (kit::RecordingDraws()) {
+        KitDrawOp op = kit::MakeOp(KitDrawOp::Text, x, y);
+        kit::SetRgb(op, color);
+        op.text = text;
+        kit::RecordDraw(std::move(op));
+    }
+    if (!kit::font) return 0;
+    kit::Framebuffer& s = kit::Screen();
+    long long pen = x;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p && pen < s.width;) {
+        const kit::Glyph& g = kit::GlyphFor(kit::NextCodepoint(p));
+        long long left = pen - g.originX;
+        for (int gy = 0; gy < g.height; ++gy) {
+            long long sy = 0LL + y + gy;
+            if (sy < 0 || sy >= s.height) continue;
+            const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(gy) * g.width;
+            std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(sy) * s.width;
+            for (int gx = 0; gx < g.width; ++gx) {
+                long long sx = left + gx;
+                if (m[gx] && sx >= 0 && sx < s.width) row[sx] = color;
+            }
+        }
+        pen += g.advance;
+    }
+    return 0;
+}
