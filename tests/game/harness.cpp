@@ -110,10 +110,19 @@ bool CanMakeMusic()
     return ok;
 }
 
-GameFolder::GameFolder()
+namespace {
+std::string CurrentTestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "folder";
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : "folder";
+}
+}  // namespace
+
+GameFolder::GameFolder() : GameFolder(CurrentTestName()) {}
+
+GameFolder::GameFolder(const std::string& folderName)
+{
+    std::string name = folderName;
     for (char& c : name) {
         if (c == '/') c = '_';
     }
@@ -237,4 +246,19 @@ Picture LoadPng(const fs::path& path)
     }
     SDL_FreeSurface(rgb);
     return pic;
+}
+
+const StartCell StageStarts[13] = {
+    {0, 0, 0, 0},    {0, 16, 0, 1},  {1, 17, 0, -1}, {0, 16, 1, 0},  {0, 16, 1, 0},
+    {17, 1, -1, 0},  {17, 1, -1, 0}, {1, 0, 0, 1},   {17, 16, -1, 0}, {1, 0, 0, 1},
+    {0, 16, 1, 0},   {0, 16, 1, 0},  {0, 16, 1, 0},
+};
+
+void AddQuickStages(GameFolder& folder)
+{
+    for (int stage = 1; stage <= 12; ++stage) {
+        Grid map(1);
+        map.Set(StageStarts[stage].x, StageStarts[stage].y, 6);
+        folder.Map(stage, map);
+    }
 }

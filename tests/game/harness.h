@@ -37,8 +37,9 @@ bool CanMakeMusic();
 
 class GameFolder {
 public:
-    // A fresh, empty folder for one test.
+    // A fresh, empty folder for one test, or for runs shared by several tests.
     GameFolder();
+    explicit GameFolder(const std::string& name);
     ~GameFolder();
     const std::filesystem::path& Root() const { return root_; }
     void Write(const std::string& relative, const std::string& content);
@@ -80,6 +81,27 @@ struct Picture {
     Rgb At(int x, int y) const;
 };
 Picture LoadPng(const std::filesystem::path& path);
+
+// Frames of a game whose R is pressed at frame `start` (2 is the title's first frame) and whose
+// every stage is cleared on its first play frame (the exit under the start cell): stage 1's intro
+// has 120 frames, every other 60, each intro is followed by one black frame that starts play,
+// and play lasts 61 frames (the frame of arrival and the 60 of the end delay).
+struct QuickTimeline {
+    int start = 2;
+    int IntroStart(int stage) const { return stage == 1 ? start + 1 : start + 183 + 122 * (stage - 2); }
+    int FirstPlay(int stage) const { return IntroStart(stage) + (stage == 1 ? 121 : 61); }
+    int LastPlay(int stage) const { return FirstPlay(stage) + 60; }
+    int EndingStart() const { return LastPlay(12) + 1; }
+};
+
+// Start cells of the twelve stages.
+struct StartCell {
+    int x, y, dx, dy;
+};
+extern const StartCell StageStarts[13];  // [1..12]; stage 1 keeps the title's facing (0, +1)
+
+// A folder whose every stage has floor everywhere and the exit under its start cell.
+void AddQuickStages(GameFolder& folder);
 
 // Timeline of a game started with R held at frame 2 (the title's first frame):
 // stage 1's intro runs frames 3 to 122, play starts at frame 123, and play frame k

@@ -108,7 +108,7 @@ struct Parser {
         char c = s[i];
         if (c == '{') {
             ++i;
-            v.kind = Json::Object;
+            v.kind = Json::ObjectKind;
             if (Take('}')) return v;
             do {
                 Space();
@@ -119,22 +119,22 @@ struct Parser {
             Expect('}');
         } else if (c == '[') {
             ++i;
-            v.kind = Json::Array;
+            v.kind = Json::ArrayKind;
             if (Take(']')) return v;
             do {
                 v.items.push_back(Value());
             } while (Take(','));
             Expect(']');
         } else if (c == '"') {
-            v.kind = Json::String;
+            v.kind = Json::StringKind;
             v.string = Str();
         } else if (c == 't') {
             Word("true");
-            v.kind = Json::Bool;
+            v.kind = Json::BoolKind;
             v.boolean = true;
         } else if (c == 'f') {
             Word("false");
-            v.kind = Json::Bool;
+            v.kind = Json::BoolKind;
         } else if (c == 'n') {
             Word("null");
         } else {
@@ -143,7 +143,7 @@ struct Parser {
             v.number = std::strtod(start, &end);
             if (end == start) Fail("bad value");
             i += std::size_t(end - start);
-            v.kind = Json::Number;
+            v.kind = Json::NumberKind;
         }
         return v;
     }
@@ -154,31 +154,31 @@ struct Parser {
 const Json& Json::operator[](const std::string& key) const
 {
     auto it = members.find(key);
-    if (kind != Object || it == members.end()) throw std::runtime_error("JSON: no member " + key);
+    if (kind != ObjectKind || it == members.end()) throw std::runtime_error("JSON: no member " + key);
     return it->second;
 }
 
 const Json& Json::operator[](std::size_t index) const
 {
-    if (kind != Array || index >= items.size()) throw std::runtime_error("JSON: no element " + std::to_string(index));
+    if (kind != ArrayKind || index >= items.size()) throw std::runtime_error("JSON: no element " + std::to_string(index));
     return items[index];
 }
 
 int Json::Int() const
 {
-    if (kind != Number || std::floor(number) != number) throw std::runtime_error("JSON: not an integer");
+    if (kind != NumberKind || std::floor(number) != number) throw std::runtime_error("JSON: not an integer");
     return int(number);
 }
 
 bool Json::Bool() const
 {
-    if (kind != Bool) throw std::runtime_error("JSON: not a boolean");
+    if (kind != BoolKind) throw std::runtime_error("JSON: not a boolean");
     return boolean;
 }
 
 const std::string& Json::Str() const
 {
-    if (kind != String) throw std::runtime_error("JSON: not a string");
+    if (kind != StringKind) throw std::runtime_error("JSON: not a string");
     return string;
 }
 
