@@ -137,6 +137,7 @@ GameFolder::~GameFolder()
     if (!::testing::Test::HasFailure()) {
         std::error_code ec;
         fs::remove_all(root_, ec);
+        fs::remove(root_.parent_path(), ec);  // only once it is empty
     }
 }
 
@@ -172,20 +173,27 @@ void GameFolder::AddPictures()
 void GameFolder::AddMusic(const std::string& name, int ms)
 {
     fs::create_directories(root_ / "music");
-    fs::path raw = root_ / "music" / (name + ".pcm");
+    fs::path wav = root_ / "music" / (name + ".wav");
     {
-        std::ofstream out(raw, std::ios::binary);
-        int samples = 44100 * ms / 1000;
-        for (int i = 0; i < samples; ++i) {
+        // 16-bit mono 44.1 kHz tone.
+        std::uint32_t samples = std::uint32_t(44100LL * ms / 1000);
+        std::string out = "RIFF";
+        auto u16 = [&](unsigned v) { out += char(v & 255); out += char((v >> 8) & 255); };
+        auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        u32(36 + samples * 2);
+        out += "WAVEfmt ";
+        u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
+        out += "data";
+        u32(samples * 2);
+        for (std::uint32_t i = 0; i < samples; ++i) {
             auto v = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
-            out.put(char(v & 255));
-            out.put(char((v >> 8) & 255));
+            u16(std::uint16_t(v));
         }
+        std::ofstream(wav, std::ios::binary) << out;
     }
-    std::string cmd = "lame --quiet -r -s 44.1 -m m --bitwidth 16 --signed --little-endian " +
-                      Quote(raw.string()) + " " + Quote((root_ / "music" / name).string());
+    std::string cmd = "lame --quiet " + Quote(wav.string()) + " " + Quote((root_ / "music" / name).string());
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("lame failed for " + name);
-    fs::remove(raw);
+    fs::remove(wav);
 }
 
 const Json& RunResult::Frame(int frame) const
