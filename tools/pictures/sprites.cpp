@@ -34,8 +34,8 @@ Canvas MakeSpotlight() {
             };
             int dx = reach(x), dy = reach(y);
             int d2 = dx * dx + dy * dy;  // (256 at the edge)^2
-            // Clear to half way, black at the window's edge, dithered between.
-            const int clear = 128, dark = 256;
+            // Clear to half way, black just inside the window's edge, dithered between.
+            const int clear = 128, dark = 240;
             int density;
             if (d2 <= clear * clear) density = 16;
             else if (d2 >= dark * dark) density = 0;

@@ -220,13 +220,13 @@ Canvas FloodFloor(const Canvas& base, int level, bool hatch, int seed) {
         }
         return c;
     }
-    static const int amount[5] = {0, 0, 120, 170, 200};
+    static const int amount[5] = {0, 0, 120, 170, 215};
     Rgb deep = level == 2 ? p["sea2"] : level == 3 ? p["sea"] : p["navy"];
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
             Rgb under = c.at(x, y);
             int t = amount[level];
-            if (hatch && IsLight(under)) t = level == 4 ? 40 : 30;
+            if (hatch && IsLight(under)) t = level == 4 ? 25 : 30;
             c.set(x, y, Mix(under, deep, t));
         }
     if (level < 4) {
@@ -274,7 +274,12 @@ Canvas SunkenWall() {
     const Palette& p = Pal();
     Canvas c = Hull();
     for (int y = 0; y < T; ++y)
-        for (int x = 0; x < T; ++x) c.set(x, y, Mix(c.at(x, y), p["sea"], 150));
+        for (int x = 0; x < T; ++x) c.set(x, y, Mix(c.at(x, y), p["sea"], 215));
+    // Keep it a block: seams, a dark front face and a lit top edge.
+    c.rect(0, 6, T, 1, p["navy"]);
+    c.rect(7, 0, 1, 6, p["navy"]);
+    c.rect(0, 12, T, 4, p["navy"]);
+    c.rect(0, 12, T, 1, p["sea2"]);
     c.rect(0, 0, T, 1, p["water"]);
     c.rect(0, T - 1, T, 1, p["ink"]);
     c.set(5, 3, p["water2"]);
