@@ -68,13 +68,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries by name, so the package says what it needs even where dpkg-shlibdeps is
-# missing; the font is found through fontconfig at run time and no linker can see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, fonts-ipafont-gothic")
+# The font is found through fontconfig at run time, so no linker sees it: it is named here.
+# dpkg-shlibdeps names the libraries with the least versions this build needs; where it is
+# missing, they are named plainly.
 find_program(BRAKMOOR_SHLIBDEPS dpkg-shlibdeps)
 if(BRAKMOOR_SHLIBDEPS)
-  # Adds the C and C++ runtimes and the minimum versions the build was linked against.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, fonts-ipafont-gothic")
 endif()
 include(CPack)

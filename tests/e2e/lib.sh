@@ -126,7 +126,7 @@ board_shown() {
 
 # A Log.txt line that mentions frames presented, and the number in it.
 log_frames() {
-    grep -i 'frames' "$1" | grep -oE '[0-9]+ frames|frames[^0-9]*[0-9]+' | grep -oE '[0-9]+' | tail -n1
+    grep -oE '[0-9]+ frames presented' "$1" | grep -oE '[0-9]+' | tail -n1
 }
 
 # --- The panel's stage clock, read off the screen ---
@@ -143,7 +143,10 @@ make_clock_glyphs() {
     printf '2 keys R\n3 keys\n' >"$dir/input.txt"
     (cd "$dir" && "$REPLAY" --frames 200 --input input.txt --trace trace.jsonl) >"$dir/out.txt" 2>&1 ||
         fail "the replay runner failed: $(cat "$dir/out.txt")"
-    first=$(grep -E '"scene": ?3[,}]' "$dir/trace.jsonl" | head -n1 | grep -oE '"frame": ?[0-9]+' | grep -oE '[0-9]+')
+    # The trace is written after each frame, when the clocks have advanced: the frame that
+    # showed 0:00:00 leaves stageFrames at 1.
+    first=$(grep -E '"scene": ?3[,}]' "$dir/trace.jsonl" | grep -E '"stageFrames": ?1[,}]' | head -n1 |
+        grep -oE '"frame": ?[0-9]+' | grep -oE '[0-9]+')
     [ -n "$first" ] || fail "the replay of R never reached play"
     args=()
     for d in 0 1 2 3 4 5 6 7 8 9; do args+=(--screenshot "$((first + d)):clock$d.png"); done

@@ -161,13 +161,13 @@ Picture Load(const char* path) {
     return p;
 }
 
-struct Box {
+struct Rect {
     int x0, y0, x1, y1;  // half-open
 };
 
 // x y w h from argv[i..i+3], or the whole picture; clipped.
-Box Region(const Picture& p, int argc, char** argv, int i) {
-    Box b{0, 0, p.w, p.h};
+Rect ParseRegion(const Picture& p, int argc, char** argv, int i) {
+    Rect b{0, 0, p.w, p.h};
     if (argc >= i + 4) {
         b = {ToInt(argv[i]), ToInt(argv[i + 1]), 0, 0};
         b.x1 = b.x0 + ToInt(argv[i + 2]);
@@ -194,7 +194,7 @@ struct Glyphs {
     std::vector<std::vector<bool>> masks;  // index = digit
 };
 
-std::vector<bool> Mask(const Picture& p, int x0, int y0, int w, int h, const std::uint8_t* rgb) {
+std::vector<bool> CellMask(const Picture& p, int x0, int y0, int w, int h, const std::uint8_t* rgb) {
     std::vector<bool> m(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -222,8 +222,9 @@ int Usage() {
         "  pixel FILE X Y               r g b\n"
         "  count FILE R G B [TOL [X Y W H]]  pixels of that colour (within TOL)\n"
         "  differ A B [X Y W H]         pixels that differ at all\n"
-        "  similar SHOT REF TOL KEY [X Y W H]  share of pixels within TOL of REF's; REF pixels\n"
-        "                               of the KEY colour (R,G,B or none) count as black\n"
+        "  similar SHOT REF TOL KEY [X Y W H [RX RY]]  share of the region's pixels within TOL\n"
+        "                               of REF's (from RX, RY on); REF pixels of the KEY\n"
+        "                               colour (R,G,B or none) count as black\n"
         "  lit-box FILE X Y W H         bounding box x0 y0 x1 y1 of non-black pixels\n"
         "  glyphs OUT R G B X Y CELLW CELLH REF0..REF9   digit masks of a clock cell\n"
         "  read-clock FILE GLYPHS X Y   frames shown by a m:ss:ff clock whose minute digit\n"
@@ -340,7 +341,7 @@ int main(int argc, char** argv) {
                                      static_cast<std::uint8_t>(ToInt(argv[4])),
                                      static_cast<std::uint8_t>(ToInt(argv[5]))};
         const int tol = argc > 6 ? ToInt(argv[6]) : 0;
-        const Box b = Region(p, argc, argv, 7);
+        const Rect b = ParseRegion(p, argc, argv, 7);
         long n = 0;
         for (int y = b.y0; y < b.y1; ++y)
             for (int x = b.x0; x < b.x1; ++x) n += Near(p.at(x, y), rgb, tol);
@@ -351,7 +352,7 @@ int main(int argc, char** argv) {
         need(2);
         const Picture a = Load(argv[2]), b = Load(argv[3]);
         if (a.w != b.w || a.h != b.h) Die("pictures differ in size");
-        const Box r = Region(a, argc, argv, 4);
+        const Rect r = ParseRegion(a, argc, argv, 4);
         long n = 0;
         for (int y = r.y0; y < r.y1; ++y)
             for (int x = r.x0; x < r.x1; ++x) n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0;
@@ -370,13 +371,16 @@ int main(int argc, char** argv) {
             key[0] = static_cast<std::uint8_t>(r), key[1] = static_cast<std::uint8_t>(g),
             key[2] = static_cast<std::uint8_t>(b);
         }
-        if (shot.w < ref.w || shot.h < ref.h) Die("screenshot smaller than the reference");
-        const Box r = Region(ref, argc, argv, 6);
+        const Rect r = ParseRegion(shot, argc, argv, 6);
+        // The reference may be shifted: a picture drawn with its corner at (X - RX, Y - RY).
+        const int dx = argc >= 12 ? ToInt(argv[10]) - r.x0 : 0, dy = argc >= 12 ? ToInt(argv[11]) - r.y0 : 0;
+        if (r.x0 + dx < 0 || r.y0 + dy < 0 || r.x1 + dx > ref.w || r.y1 + dy > ref.h)
+            Die("the region reaches past the reference");
         const std::uint8_t black[3] = {0, 0, 0};
         long close = 0;
         for (int y = r.y0; y < r.y1; ++y)
             for (int x = r.x0; x < r.x1; ++x) {
-                const std::uint8_t* want = ref.at(x, y);
+                const std::uint8_t* want = ref.at(x + dx, y + dy);
                 if (keyed && std::memcmp(want, key, 3) == 0) want = black;
                 close += Near(shot.at(x, y), want, tol);
             }
@@ -386,8 +390,8 @@ int main(int argc, char** argv) {
     if (cmd == "lit-box") {
         need(5);
         const Picture p = Load(argv[2]);
-        const Box r = Region(p, argc, argv, 3);
-        Box b{r.x1, r.y1, r.x0 - 1, r.y0 - 1};
+        const Rect r = ParseRegion(p, argc, argv, 3);
+        Rect b{r.x1, r.y1, r.x0 - 1, r.y0 - 1};
         const std::uint8_t black[3] = {0, 0, 0};
         for (int y = r.y0; y < r.y1; ++y)
             for (int x = r.x0; x < r.x1; ++x)
@@ -412,7 +416,7 @@ int main(int argc, char** argv) {
         out << cw << ' ' << ch << ' ' << int(rgb[0]) << ' ' << int(rgb[1]) << ' ' << int(rgb[2]) << '\n';
         std::vector<std::vector<bool>> seen;
         for (int digit = 0; digit < 10; ++digit) {
-            const auto m = Mask(Load(argv[10 + digit]), x, y, cw, ch, rgb);
+            const auto m = CellMask(Load(argv[10 + digit]), x, y, cw, ch, rgb);
             if (std::count(m.begin(), m.end(), true) == 0) Die("digit " + std::to_string(digit) + " shows nothing");
             if (std::find(seen.begin(), seen.end(), m) != seen.end())
                 Die("digit " + std::to_string(digit) + " looks like another");
@@ -442,7 +446,7 @@ int main(int argc, char** argv) {
         int digits[5];
         const int cells[5] = {0, 2, 3, 5, 6};
         for (int i = 0; i < 5; ++i) {
-            const auto m = Mask(p, x + cells[i] * g.cellW, y, g.cellW, g.cellH, rgb);
+            const auto m = CellMask(p, x + cells[i] * g.cellW, y, g.cellW, g.cellH, rgb);
             const auto it = std::find(g.masks.begin(), g.masks.end(), m);
             if (it == g.masks.end()) Die("clock cell " + std::to_string(cells[i]) + " is no digit");
             digits[i] = static_cast<int>(it - g.masks.begin());

@@ -27,10 +27,9 @@ focus_game
 at_r=$(size)
 press r
 poll 10 board_shown || fail "no board after R (see $WORK/board.png)"
-at_board=$(size)
-# From shortly after R until play began (the pause and the stage-1 intro): silence.
-quiet=$("$PROBE" sound "$SDL_DISKAUDIOFILE" $((at_r + BYTES_PER_SECOND / 2)) $((at_board - BYTES_PER_SECOND / 5)))
-e2e_log "peak between R and the board: $quiet"
+# The one-second pause and the two-second stage-1 intro are silent.
+quiet=$("$PROBE" sound "$SDL_DISKAUDIOFILE" $((at_r + BYTES_PER_SECOND * 3 / 10)) $((at_r + BYTES_PER_SECOND * 27 / 10)))
+e2e_log "peak from 0.3 s to 2.7 s after R: $quiet"
 [ "$quiet" -le 10 ] || fail "music went on after R (peak $quiet)"
 poll 5 loud || fail "no stage music after the board appeared (peak $(peak_of_last 1))"
 e2e_log "stage music heard"

@@ -58,15 +58,16 @@ e2e_log "board shown"
 dark=$("$PROBE" count "$WORK/board.png" 0 0 0 0 200 20 380 440)
 [ "$dark" = $((380 * 440)) ] || fail "the board far from the player is not dark (see $WORK/board.png)"
 
-# The panel: its picture right of the board, and the stage and clock texts on it.
+# The panel: the background picture drawn again with its corner at (589, 0), and the stage
+# and clock texts on it.
 background="$REPO/graphic/背景(仮）.png"
-panel=$("$PROBE" similar "$WORK/board.png" "$background" 8 40,190,40 600 0 200 270)
+panel=$("$PROBE" similar "$WORK/board.png" "$background" 8 40,190,40 589 0 211 270 0 0)
 awk -v s="$panel" 'BEGIN { exit !(s >= 0.95) }' || fail "the panel does not show its picture (match $panel)"
-for text in "160 240 250 590 280" "10 10 10 590 324"; do
+for text in "160 240 250 280" "10 10 10 324"; do
     set -- $text
-    shown=$("$PROBE" count "$WORK/board.png" "$1" "$2" "$3" 0 "$4" "$5" 210 16)
-    drawn=$("$PROBE" count "$background" "$1" "$2" "$3" 0 "$4" "$5" 210 16)
-    [ "$shown" -gt $((drawn + 20)) ] || fail "no text in ($1,$2,$3) at ($4,$5) on the panel"
+    shown=$("$PROBE" count "$WORK/board.png" "$1" "$2" "$3" 0 590 "$4" 210 16)
+    drawn=$("$PROBE" count "$background" "$1" "$2" "$3" 0 1 "$4" 210 16)
+    [ "$shown" -gt $((drawn + 20)) ] || fail "no text in ($1,$2,$3) at (590,$4) on the panel"
 done
 
 # Arrows: step to an open neighbour of the start cell (0, 16); the lit square follows.
