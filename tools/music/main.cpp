@@ -1,5 +1,10 @@
 // brakmoor-music SCORE_OR_FOLDER... OUT_FOLDER
-// Renders every score (a folder means its *.score files) to OUT_FOLDER/<title>.wav.
+//   Renders every score (a folder means its *.score files) to OUT_FOLDER/<title>.wav. A looping
+//   piece also gets <title>.wrap.wav: the loop with its own end before it and its own start after
+//   it, kWrapFrames each, so that the MP3 encoder sees what surrounds the seam.
+// brakmoor-music --unwrap-mp3 FILE.mp3
+//   For an MP3 encoded from a .wrap.wav: tells players that honour LAME's gapless tag to skip the
+//   wrapped frames at both ends, so that it plays exactly the loop.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,14 +12,43 @@
 #include <string>
 #include <vector>
 
+#include "lame_tag.h"
 #include "score.h"
 #include "synth.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr long kWrapFrames = 2048;
+
+music::Audio Wrap(const music::Audio& loop) {
+    music::Audio out;
+    long n = static_cast<long>(loop.Frames());
+    for (long i = -kWrapFrames; i < n + kWrapFrames; ++i) {
+        long at = ((i % n) + n) % n;
+        out.samples.push_back(loop.samples[2 * at]);
+        out.samples.push_back(loop.samples[2 * at + 1]);
+    }
+    return out;
+}
+
+int UnwrapMp3(const char* path) {
+    std::string error;
+    if (!music::AddGaplessTrim(path, kWrapFrames, kWrapFrames, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--unwrap-mp3") return UnwrapMp3(argv[2]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCORE_OR_FOLDER... OUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SCORE_OR_FOLDER... OUT_FOLDER\n"
+                             "       %s --unwrap-mp3 FILE.mp3\n", argv[0], argv[0]);
         return 2;
     }
     std::vector<fs::path> scores;
@@ -47,6 +81,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", wav.string().c_str());
             ++failures;
             continue;
+        }
+        if (score.loop) {
+            fs::path wrap = out / fs::u8path(score.title + ".wrap.wav");
+            if (!music::WriteWav(wrap.string(), Wrap(audio))) {
+                std::fprintf(stderr, "cannot write %s\n", wrap.string().c_str());
+                ++failures;
+            }
         }
         double sum = 0;
         int peak = 0;
