@@ -1,0 +1,189 @@
+// brakmoor-stages: checks stage files as the game reads and plays them.
+//   brakmoor-stages [--stage N] [DIR]        the twelve stages (or stage N) of the game folder DIR
+//   brakmoor-stages --file FILE...           single layer files, format only
+//   brakmoor-stages --map STAGE OUT.png [DIR] a picture of the whole stage with its shortest route
+// Exit: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "checker.h"
+#include "kit_host.h"
+
+namespace {
+
+constexpr int ExitSound = 0, ExitNotSound = 1, ExitUsage = 2;
+
+const char* const Usage =
+    "usage: brakmoor-stages [--stage N] [DIR]\n"
+    "       brakmoor-stages --file FILE...\n"
+    "       brakmoor-stages --map STAGE OUT.png [DIR]\n"
+    "Checks the stages of the game folder DIR (the folder that holds data/; default: the working\n"
+    "directory) as the game reads and plays them: file format, start cell, exit, shortest route,\n"
+    "time, and for stages 11 and 12 the key. --file checks single layer files (named script* for\n"
+    "item scripts). --map draws stage STAGE with its shortest route into OUT.png.\n"
+    "Exit status: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "brakmoor-stages: %s\n", message.c_str());
+    return ExitUsage;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+bool ParseStage(const std::string& text, int* stage)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *stage = std::atoi(text.c_str());
+    return *stage >= 1 && *stage <= StageCount;
+}
+
+// The folder must hold data/: anything else is most likely a typing error.
+bool CheckGameFolder(const std::string& dir, std::string* error)
+{
+    if (!IsDirectory(dir)) {
+        *error = "no such folder: " + dir;
+        return false;
+    }
+    if (!IsDirectory(dir + "/data")) {
+        *error = dir + " holds no data/ folder";
+        return false;
+    }
+    return true;
+}
+
+int RunStages(const std::string& dir, int only)
+{
+    std::string error;
+    if (!CheckGameFolder(dir, &error)) {
+        return Fail(error);
+    }
+    std::vector<int> bad;
+    int first = only ? only : 1, last = only ? only : StageCount;
+    for (int stage = first; stage <= last; ++stage) {
+        StageCheck check = CheckStage(dir, stage);
+        PrintStage(check);
+        if (!check.verdict.sound) {
+            bad.push_back(stage);
+        }
+    }
+    if (bad.empty()) {
+        if (only) {
+            std::printf("Stage %d is sound.\n", only);
+        } else {
+            std::printf("All %d stages are sound.\n", StageCount);
+        }
+        return ExitSound;
+    }
+    std::string list;
+    for (int stage : bad) {
+        list += (list.empty() ? "" : ", ") + std::to_string(stage);
+    }
+    std::printf("Not sound: stage%s %s.\n", bad.size() > 1 ? "s" : "", list.c_str());
+    return ExitNotSound;
+}
+
+int RunFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        if (!IsReadableFile(file)) {
+            return Fail("cannot read " + file);
+        }
+    }
+    int bad = 0;
+    for (const std::string& file : files) {
+        Verdict v = CheckLayerFile(file);
+        PrintLayerFile(file, v);
+        bad += v.sound ? 0 : 1;
+    }
+    if (bad == 0) {
+        std::printf("All %zu file%s sound.\n", files.size(), files.size() > 1 ? "s are" : " is");
+        return ExitSound;
+    }
+    std::printf("Not sound: %d of %zu file%s.\n", bad, files.size(), files.size() > 1 ? "s" : "");
+    return ExitNotSound;
+}
+
+int RunMap(int stage, const std::string& out, const std::string& dir)
+{
+    std::string error;
+    if (!CheckGameFolder(dir, &error)) {
+        return Fail(error);
+    }
+    StageCheck check = CheckStage(dir, stage);
+    PrintStage(check);
+    if (!DrawStageMap(check, dir, out, &error)) {
+        return Fail(error);
+    }
+    std::printf("Map of stage %d written to %s.\n", stage, out.c_str());
+    return check.verdict.sound ? ExitSound : ExitNotSound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    KitSelectBackend(KitBackend::Headless);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(Usage, stdout);
+        return ExitSound;
+    }
+    if (!args.empty() && args[0] == "--file") {
+        if (args.size() < 2) {
+            return Fail("--file needs at least one FILE (see --help)");
+        }
+        return RunFiles(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    if (!args.empty() && args[0] == "--map") {
+        int stage = 0;
+        if (args.size() < 3 || args.size() > 4) {
+            return Fail("--map needs STAGE and OUT.png, and at most a DIR (see --help)");
+        }
+        if (!ParseStage(args[1], &stage)) {
+            return Fail("--map: no stage " + args[1] + "; stages are 1 to 12");
+        }
+        return RunMap(stage, args[2], args.size() == 4 ? args[3] : ".");
+    }
+    int only = 0;
+    std::string dir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--stage") {
+            if (i + 1 >= args.size() || !ParseStage(args[i + 1], &only)) {
+                return Fail("--stage needs a stage number from 1 to 12");
+            }
+            ++i;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return Fail("unknown option " + args[i] + " (see --help)");
+        } else if (dir.empty()) {
+            dir = args[i];
+        } else {
+            return Fail("only one game folder can be checked at a time (see --help)");
+        }
+    }
+    return RunStages(dir.empty() ? "." : dir, only);
+}
