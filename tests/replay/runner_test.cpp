@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct RunResult {
     int exitCode = -1;
     std::string out, err;
 };
@@ -59,7 +59,7 @@ protected:
         return Path(name);
     }
 
-    Run Exec(const std::vector<std::string>& args) const {
+    RunResult Exec(const std::vector<std::string>& args) const {
         std::vector<char*> argv;
         std::string program = BRAKMOOR_REPLAY;
         argv.push_back(program.data());
@@ -77,7 +77,7 @@ protected:
             execv(argv[0], argv.data());
             _exit(127);
         }
-        Run run;
+        RunResult run;
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid)
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -91,7 +91,7 @@ protected:
         std::vector<std::string> args = {"--frames", std::to_string(frames), "--trace",
                                          Path("trace.jsonl")};
         if (!script.empty()) args.insert(args.end(), {"--input", Script("in.txt", script)});
-        Run run = Exec(args);
+        RunResult run = Exec(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::vector<JsonValue> lines;
         for (const std::string& line : Lines(Slurp(Path("trace.jsonl"))))
@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(Replay, HelpPrintsUsage) {
-    Run run = Exec({"--help"});
+    RunResult run = Exec({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option : {"--frames N", "--input FILE", "--trace FILE", "--state N:FILE",
                                "--draws N:FILE", "--screenshot N:FILE"})
@@ -138,7 +138,7 @@ TEST_F(Replay, BadArgumentsAndScriptsExitTwoBeforeAnyFrame) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--trace", Path("t.jsonl")});
         if (c.message.rfind("--trace", 0) == 0) args.resize(c.args.size());
-        Run run = Exec(args);
+        RunResult run = Exec(args);
         EXPECT_EQ(run.exitCode, 2) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << "got: " << run.err;
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
@@ -170,7 +170,7 @@ TEST_F(Replay, SameInputsGiveByteIdenticalOutputs) {
     std::vector<std::string> first;
     for (const char* run : {"a-", "b-"}) {
         std::string p = run;
-        Run r = Exec({"--frames", "12", "--input", script, "--trace", Path(p + "trace.jsonl"),
+        RunResult r = Exec({"--frames", "12", "--input", script, "--trace", Path(p + "trace.jsonl"),
                       "--state", "6:" + Path(p + "s6.json"), "--state", "12:" + Path(p + "s12.json"),
                       "--draws", "2:" + Path(p + "d2.json"), "--draws", "7:" + Path(p + "d7.json"),
                       "--screenshot", "2:" + Path(p + "p2.png"), "--screenshot",
@@ -199,7 +199,7 @@ TEST_F(Replay, FramesStopsAfterFrameNAndEscapeDoesNotQuit) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(trace[i]["frame"].Int(), i + 1);
 
     // Frame 1 only loads the assets and moves on to the title; it draws nothing but the clear.
-    Run run = Exec({"--frames", "1", "--trace", Path("one.jsonl"), "--draws", "1:" + Path("d1.json")});
+    RunResult run = Exec({"--frames", "1", "--trace", Path("one.jsonl"), "--draws", "1:" + Path("d1.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines = Lines(Slurp(Path("one.jsonl")));
     ASSERT_EQ(lines.size(), 1u);
@@ -216,7 +216,7 @@ TEST_F(Replay, CloseEndsTheRunBeforeItsFrame) {
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(trace.back()["frame"].Int(), 4);
 
-    Run run = Exec({"--input", Script("first.txt", "1 close\n"), "--trace", Path("none.jsonl"),
+    RunResult run = Exec({"--input", Script("first.txt", "1 close\n"), "--trace", Path("none.jsonl"),
                     "--state", "3:" + Path("never.json")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path("none.jsonl")));
@@ -276,7 +276,7 @@ TEST_F(Replay, InactiveTimeRunsNoFrames) {
 }
 
 TEST_F(Replay, StateLayersFollowTheStageFileRows) {
-    Run run = Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state",
+    RunResult run = Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state",
                     "6:" + Path("s.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     JsonValue state = ParseOrFail(Slurp(Path("s.json")));
@@ -305,7 +305,7 @@ TEST_F(Replay, StateLayersFollowTheStageFileRows) {
 }
 
 TEST_F(Replay, DrawsOfATitleFrame) {
-    Run run = Exec({"--frames", "3", "--draws", "3:" + Path("d.json")});
+    RunResult run = Exec({"--frames", "3", "--draws", "3:" + Path("d.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     JsonValue draws = ParseOrFail(Slurp(Path("d.json")));
     ASSERT_EQ(draws.items.size(), 2u);
@@ -320,7 +320,7 @@ TEST_F(Replay, DrawsOfATitleFrame) {
 }
 
 TEST_F(Replay, UnwritableOutputFailsTheRun) {
-    Run run = Exec({"--frames", "2", "--state", "2:" + Path("no/such/dir/s.json")});
+    RunResult run = Exec({"--frames", "2", "--state", "2:" + Path("no/such/dir/s.json")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("--state: cannot write " + Path("no/such/dir/s.json")), std::string::npos)
         << run.err;
