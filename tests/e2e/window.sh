@@ -104,7 +104,8 @@ log="$GAME_DIR/Log.txt"
 frames=$(log_frames "$log")
 [ -n "$frames" ] || fail "Log.txt does not record the frames presented: $(cat "$log")"
 e2e_log "Log.txt: $frames frames in about $ran ms"
-# The whole run, less the one-second pause, at roughly 60 frames per second.
-[ "$frames" -ge $(((ran - 1000) * 60 / 1000 / 2)) ] && [ "$frames" -le $((ran * 60 / 1000 + 60)) ] ||
+# No more than 60 frames a second (no runaway loop); the low bound leaves room for a loaded
+# machine, the pacing test measures the rate itself.
+[ "$frames" -ge $(((ran - 1000) * 60 / 1000 / 4)) ] && [ "$frames" -le $((ran * 60 / 1000 + 60)) ] ||
     fail "$frames frames presented in a run of $ran ms"
 echo "PASS"
