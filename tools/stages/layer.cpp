@@ -200,20 +200,18 @@ LayerReport InspectLayer(const std::string& path, LayerKind kind)
         std::size_t end = terminated ? nl : bytes.size();
         std::string_view line(bytes.data() + start, end - start);
         std::string where = "line " + std::to_string(lines + 1) + " (row y=" + std::to_string(lines) + ") ";
-        bool lineEndOk = true;
         if (!terminated) {
             lineProblems.push_back(where + "has no line end");
-            lineEndOk = false;
         } else if (line.empty() || line.back() != '\r') {
             lineProblems.push_back(where + "ends with LF only, not CR LF");
-            lineEndOk = false;
         } else {
             line.remove_suffix(1);
         }
         LineParse parsed = ParseLine(line);
+        // A line whose values are right is compared with what the reader stores, whatever its line end.
         if (!parsed.trouble.empty()) {
             lineProblems.push_back(where + parsed.trouble);
-        } else if (lineEndOk) {
+        } else {
             intended[lines] = true;
             for (int x = 0; x < RowValues; ++x) {
                 intendedRow[lines][x] = parsed.values[x];
