@@ -233,13 +233,16 @@ TEST(Pictures, SpotlightShowsThePlayersCellAndFadesToBlack) {
     EXPECT_LT(open(3, 3), 0.1);
 }
 
+// The game draws the background at (0, 0) and again at (589, 0), so the panel texts from x = 590
+// stand on the picture's columns 1 to 200; drawn once they would stand on columns 590 to 789.
+// Both must carry them.
 TEST(Pictures, PanelTextsAreReadableOnTheBackground) {
     Picture bg = Load(Committed("背景(仮）.png"));
     ASSERT_EQ(bg.w, 800);
-    auto mean = [&](int y0) {
+    auto mean = [&](int x0, int y0) {
         double r = 0, g = 0, b = 0;
         for (int y = y0; y < y0 + 16; ++y)
-            for (int x = 590; x < 790; ++x) r += bg.at(x, y).r, g += bg.at(x, y).g, b += bg.at(x, y).b;
+            for (int x = x0; x < x0 + 200; ++x) r += bg.at(x, y).r, g += bg.at(x, y).g, b += bg.at(x, y).b;
         const double n = 200 * 16;
         return Rgb{static_cast<int>(std::lround(r / n)), static_cast<int>(std::lround(g / n)),
                    static_cast<int>(std::lround(b / n))};
@@ -249,16 +252,18 @@ TEST(Pictures, PanelTextsAreReadableOnTheBackground) {
         Rgb colour;
     };
     const Line lines[] = {
-        {280, {160, 240, 250}}, {302, {0, 0, 0}},     {324, {10, 10, 10}},   {346, {150, 50, 50}},
+        {280, {160, 240, 250}}, {302, {0, 0, 0}},       {324, {10, 10, 10}},    {346, {150, 50, 50}},
         {346, {100, 20, 20}},   {368, {255, 255, 255}}, {368, {200, 190, 190}}, {368, {190, 150, 150}},
         {368, {180, 100, 100}}, {368, {170, 40, 40}},
     };
-    for (auto& l : lines) {
-        Rgb under = mean(l.y);
-        double ratio = Contrast(l.colour, under);
-        std::printf("y %d text (%d,%d,%d) on (%d,%d,%d): contrast %.2f\n", l.y, l.colour.r, l.colour.g,
-                    l.colour.b, under.r, under.g, under.b, ratio);
-        EXPECT_GE(ratio, 3.0) << "line at y " << l.y;
+    for (int x0 : {590, 590 - 589}) {
+        for (auto& l : lines) {
+            Rgb under = mean(x0, l.y);
+            double ratio = Contrast(l.colour, under);
+            std::printf("x %d.. y %d: text (%d,%d,%d) on (%d,%d,%d), contrast %.2f\n", x0, l.y, l.colour.r,
+                        l.colour.g, l.colour.b, under.r, under.g, under.b, ratio);
+            EXPECT_GE(ratio, 3.0) << "line at y " << l.y << " over columns from " << x0;
+        }
     }
 }
 

@@ -1,12 +1,20 @@
 // The panel background: a steel instrument panel beside the board, with a porthole, the
 // ship's name, plates under the status lines and a small legend.
+//
+// The game draws this picture at (0, 0) under the board and then again at (589, 0) and (0, 589)
+// over the panel areas, so on screen the panel shows the picture's own left 211 columns and the
+// strip under the board shows its top 11 rows. The panel is therefore laid down twice, at the
+// left edge and at x = 589, and the top rows are the steel strip: the picture looks the same
+// whichever way it is drawn.
 #include "pictures.h"
 
 namespace {
 
-// Logical rows of the status lines (screen rows 280, 302, 324, 346, 368, each 16 high).
+// Logical rows of the status lines (screen rows 280, 302, 324, 346, 368, each 16 high), and the
+// panel's logical width: its texts start one screen pixel in and run 200 pixels.
 constexpr int kStageRow = 140, kLogRow0 = 151, kFloodRow = 184;
-constexpr int kPanelX = 294, kInnerX0 = 295, kInnerX1 = 395;  // the texts span 295..394
+constexpr int kPanelW = 106, kPlateEnd = 101;
+constexpr int kStripRows = 6;
 
 void Porthole(Canvas& c, int cx, int cy) {
     const Palette& p = Pal();
@@ -51,13 +59,13 @@ void Porthole(Canvas& c, int cx, int cy) {
     }
 }
 
-// A plate with a bevelled edge just outside the given rows, running the panel's width.
+// A plate under status lines, from the panel's left edge, with a bevel just outside its rows.
 void Plate(Canvas& c, int y0, int rows, Rgb fill, Rgb lit, Rgb shade) {
-    c.rect(kPanelX, y0 - 1, 400 - kPanelX, rows + 2, Pal()["ink"]);
-    c.rect(kInnerX0, y0, kInnerX1 - kInnerX0, rows, fill);
-    c.rect(kInnerX0, y0 - 1, kInnerX1 - kInnerX0, 1, shade);
-    c.rect(kInnerX0, y0 + rows, kInnerX1 - kInnerX0, 1, lit);
-    c.rect(kInnerX1, y0 - 1, 1, rows + 2, lit);
+    c.rect(0, y0 - 1, kPanelW, rows + 2, Pal()["ink"]);
+    c.rect(0, y0, kPlateEnd, rows, fill);
+    c.rect(0, y0 - 1, kPlateEnd, 1, shade);
+    c.rect(0, y0 + rows, kPlateEnd, 1, lit);
+    c.rect(kPlateEnd, y0 - 1, 1, rows + 2, lit);
 }
 
 void Rivet(Canvas& c, int x, int y) {
@@ -65,69 +73,80 @@ void Rivet(Canvas& c, int x, int y) {
     c.set(x + 1, y + 1, Pal()["steel0"]);
 }
 
-}  // namespace
-
-Canvas MakePanelBackground() {
+// The steel strip along the top of the panel, which is also the strip under the board.
+void Strip(Canvas& c, int width) {
     const Palette& p = Pal();
-    Canvas c(400, 300, p["ink"]);
+    c.rect(0, 0, width, kStripRows, p["steel1"]);
+    c.rect(0, 0, width, 1, p["steel2"]);
+    c.rect(0, kStripRows - 1, width, 1, p["steel0"]);
+    for (int x = 6; x < width; x += 16) Rivet(c, x, 2);
+}
 
-    // Under the board: the dark hold, seen only where a tile leaves a gap.
-    c.rect(0, 0, kPanelX, 294, p["night"]);
+Canvas Panel() {
+    const Palette& p = Pal();
+    Canvas c(kPanelW, 300, p["steel1"]);
+    Strip(c, kPanelW);
+    c.rect(0, kStripRows, 1, 300, p["steel2"]);
+    c.rect(kPanelW - 1, 0, 1, 300, p["steel0"]);
+    for (int y = kStripRows + 4; y < 300; y += 12) Rivet(c, kPanelW - 4, y);
 
-    // Steel panel, with a seam and rivets along its edges.
-    c.rect(kPanelX, 0, 400 - kPanelX, 300, p["steel1"]);
-    c.rect(kPanelX, 0, 1, 300, p["ink"]);
-    c.rect(kPanelX + 1, 0, 1, 300, p["steel2"]);
-    c.rect(399, 0, 1, 300, p["steel0"]);
-    for (int y = 4; y < 300; y += 12) {
-        Rivet(c, kPanelX + 4, y);
-        Rivet(c, 396, y);
-    }
-    // The strip under the board.
-    c.rect(0, 294, kPanelX, 6, p["steel1"]);
-    c.rect(0, 294, kPanelX, 1, p["steel2"]);
-    c.rect(0, 299, 400, 1, p["steel0"]);
-    for (int x = 8; x < kPanelX; x += 16) Rivet(c, x, 296);
-
-    Porthole(c, 347, 44);
+    Porthole(c, 52, 44);
 
     // Name plate.
-    c.rect(kPanelX + 3, 86, 400 - kPanelX - 6, 24, p["ink"]);
-    c.rect(kPanelX + 4, 87, 400 - kPanelX - 8, 22, p["gold0"]);
-    c.rect(kPanelX + 4, 87, 400 - kPanelX - 8, 1, p["gold2"]);
-    c.rect(kPanelX + 4, 87, 1, 22, p["gold1"]);
+    c.rect(1, 86, kPanelW - 4, 24, p["ink"]);
+    c.rect(2, 87, kPanelW - 6, 22, p["gold0"]);
+    c.rect(2, 87, kPanelW - 6, 1, p["gold2"]);
+    c.rect(2, 87, 1, 22, p["gold1"]);
     const std::string name = "Brakmoor";
-    int nx = 347 - TextWidth(name, 2) / 2;
+    int nx = 2 + (kPanelW - 6 - TextWidth(name, 2)) / 2;
     DrawText(c, nx + 1, 91, name, 2, p["gold2"]);
     DrawText(c, nx, 90, name, 2, p["rust0"]);
 
-    DrawText(c, kInnerX0 + 7, 126, "SHIP'S LOG", 1, p["steel4"]);
+    DrawText(c, 5, 126, "SHIP'S LOG", 1, p["steel4"]);
 
     // Status plates: dark glass for the stage number, the log's paper for the two clocks and
     // the result, a black gauge window for the flood line, whose colour runs from white to dark red.
     Plate(c, kStageRow, 8, p["night"], p["steel3"], p["steel0"]);
     Plate(c, kLogRow0, 30, p["paper"], p["steel3"], p["steel0"]);
-    for (int y : {kLogRow0 + 9, kLogRow0 + 20}) c.rect(kInnerX0 + 2, y, kInnerX1 - kInnerX0 - 4, 1, p["paper1"]);
+    for (int y : {kLogRow0 + 9, kLogRow0 + 20}) c.rect(2, y, kPlateEnd - 4, 1, p["paper1"]);
     Plate(c, kFloodRow, 8, Rgb{0, 0, 0}, p["steel3"], p["steel0"]);
 
     // Legend: the way up, the key and its door.
-    int ly = 206;
-    DrawText(c, kInnerX0 + 7, ly, "ARROWS: MOVE", 1, p["steel4"]);
-    Canvas hatch = HatchTile();
-    Canvas key = LoadPixelMap(ArtPath("key.txt"));
-    Canvas door = LoadPixelMap(ArtPath("door.txt"));
+    DrawText(c, 5, 206, "ARROWS: MOVE", 1, p["steel4"]);
+    struct Entry {
+        Canvas icon;
+        Rgb frame;
+        const char* label;
+        Rgb colour;
+    };
+    const Entry entries[] = {
+        {HatchTile(), p["ink"], "WAY UP", p["gold1"]},
+        {LoadPixelMap(ArtPath("key.txt")), p["steel0"], "KEY", p["steel4"]},
+        {LoadPixelMap(ArtPath("door.txt")), p["steel0"], "LOCKED DOOR", p["steel4"]},
+    };
     int iy = 222;
-    c.rect(kInnerX0 + 7, iy - 1, 18, 18, p["ink"]);
-    c.blit(hatch, kInnerX0 + 8, iy);
-    DrawText(c, kInnerX0 + 30, iy + 5, "WAY UP", 1, p["gold1"]);
-    iy += 22;
-    c.rect(kInnerX0 + 7, iy - 1, 18, 18, p["steel0"]);
-    c.blit(key, kInnerX0 + 8, iy);
-    DrawText(c, kInnerX0 + 30, iy + 5, "KEY", 1, p["steel4"]);
-    iy += 22;
-    c.rect(kInnerX0 + 7, iy - 1, 18, 18, p["steel0"]);
-    c.blit(door, kInnerX0 + 8, iy);
-    DrawText(c, kInnerX0 + 30, iy + 5, "LOCKED DOOR", 1, p["steel4"]);
-
+    for (const auto& e : entries) {
+        c.rect(5, iy - 1, 18, 18, e.frame);
+        c.blit(e.icon, 6, iy);
+        DrawText(c, 28, iy + 5, e.label, 1, e.colour);
+        iy += 22;
+    }
     return c.scaled(kBlock);
+}
+
+}  // namespace
+
+Canvas MakePanelBackground() {
+    const Palette& p = Pal();
+    // Under the board: the dark hold, seen only where a tile leaves a gap.
+    Canvas hold(400, 300, p["night"]);
+    Strip(hold, 400);
+    Canvas c = hold.scaled(kBlock);
+    Canvas panel = Panel().crop(0, 0, 800 - 589, 600);
+    c.blit(panel, 0, 0);
+    c.blit(panel, 589, 0);
+    // One unbroken strip over both copies.
+    Canvas strip = hold.scaled(kBlock).crop(0, 0, 800, kStripRows * kBlock);
+    c.blit(strip, 0, 0);
+    return c;
 }
