@@ -182,7 +182,7 @@ public:
         lowR_ += tone_ * (r - lowR_);
         left_[pos_] = in + feedback_ * lowR_;
         right_[pos_] = feedback_ * lowL_;
-        pos_ = (pos_ + 1) % left_.size();
+        if (++pos_ == left_.size()) pos_ = 0;
         *outL = l;
         *outR = r;
     }
@@ -212,13 +212,13 @@ public:
                 double y = c.buf[c.pos];
                 c.low = y * (1 - damp_) + c.low * damp_;
                 c.buf[c.pos] = in * 0.1 + c.low * feedback_;
-                c.pos = (c.pos + 1) % c.buf.size();
+                if (++c.pos == c.buf.size()) c.pos = 0;
                 out += y;
             }
             for (Line& p : pass_[side]) {
                 double y = p.buf[p.pos];
                 p.buf[p.pos] = out + y * 0.5;
-                p.pos = (p.pos + 1) % p.buf.size();
+                if (++p.pos == p.buf.size()) p.pos = 0;
                 out = y - out;
             }
             *(side == 0 ? outL : outR) = out;
