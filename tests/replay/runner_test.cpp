@@ -59,7 +59,8 @@ protected:
         return Path(name);
     }
 
-    RunResult Exec(const std::vector<std::string>& args) const {
+    // Runs the runner in the test's working directory, or in `cwd` when given.
+    RunResult Exec(const std::vector<std::string>& args, const std::string& cwd = "") const {
         std::vector<char*> argv;
         std::string program = BRAKMOOR_REPLAY;
         argv.push_back(program.data());
@@ -73,6 +74,7 @@ protected:
             int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int in = open("/dev/null", O_RDONLY);
             if (out < 0 || err < 0 || in < 0) _exit(127);
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
             dup2(in, 0), dup2(out, 1), dup2(err, 2);
             execv(argv[0], argv.data());
             _exit(127);
@@ -273,6 +275,24 @@ TEST_F(Replay, InactiveTimeRunsNoFrames) {
     std::vector<JsonValue> paused = Trace("3 inactive 5000\n5 keys R\n8 inactive 60000\n", 12);
     EXPECT_EQ(paused.size(), 12u);
     EXPECT_TRUE(Slurp(Path("trace.jsonl")) == reference);
+
+    // The simulated clock did move on: the kit stamps its log with it. Run in a folder of
+    // its own so no other run's log gets in the way.
+    auto endOfRunSeconds = [&](const std::string& script) {
+        fs::create_directories(dir_ / "alone");
+        std::string input = Script("alone.txt", script);
+        RunResult run = Exec({"--frames", "12", "--input", input}, Path("alone"));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        double seconds = -1;
+        for (const std::string& line : Lines(Slurp(Path("alone/Log.txt"))))
+            if (line.find("kit end") != std::string::npos && line[0] == '[')
+                seconds = std::atof(line.c_str() + 1);
+        return seconds;
+    };
+    double plainEnd = endOfRunSeconds("5 keys R\n");
+    double pausedEnd = endOfRunSeconds("3 inactive 5000\n5 keys R\n8 inactive 60000\n");
+    ASSERT_GT(plainEnd, 0) << "no time stamp on the log's end line";
+    EXPECT_NEAR(pausedEnd - plainEnd, 65.0, 0.01);
 }
 
 TEST_F(Replay, StateLayersFollowTheStageFileRows) {
