@@ -1,5 +1,6 @@
 // The full-screen pictures: title, game over and the four steps of the ending.
 // Drawn at 400 x 300 logical pixels and shown in blocks of two.
+#include <algorithm>
 #include <vector>
 
 #include "pictures.h"
@@ -300,7 +301,7 @@ Canvas MakeEnding(int step) {
         Sea(sea, 0, H, Stops({"sea", "navy", "night"}), p["sea2"], p["water2"], 33);
         for (int x = 0; x < W; ++x) {
             int top = 150 - x * 18 / 100 + 30;
-            for (int y = top; y < H; ++y) c.set(x, y, sea.at(x, y - top + 150 > 0 ? y - top + 150 : 0));
+            for (int y = top; y < H; ++y) c.set(x, y, sea.at(x, std::clamp(y - top + 150, 0, H - 1)));
         }
         // The deck, tilted.
         Pts deck = {{0, 205 * 16}, {W * 16, 150 * 16}, {W * 16, H * 16}, {0, H * 16}};
