@@ -107,8 +107,11 @@ Canvas Bulkhead() {
     c.rect(3, 3, 10, 1, p["paint2"]);
     for (int x : {1, 14})
         for (int y : {1, 10}) c.set(x, y, p["steel4"]);
-    // A stencilled warning stripe.
-    for (int x = 4; x < 12; ++x) c.set(x, 6, (x / 2) % 2 ? p["gold1"] : p["ink"]);
+    // A vent grille.
+    for (int y = 5; y <= 8; y += 3) {
+        c.rect(4, y, 8, 1, p["steel0"]);
+        c.rect(4, y + 1, 8, 1, p["paint2"]);
+    }
     FrontFace(c, p["paint0"], p["paint2"]);
     for (int x = 1; x < T; x += 3) c.rect(x, 13, 1, 2, p["steel0"]);
     return c;
