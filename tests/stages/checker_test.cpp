@@ -1,5 +1,7 @@
 // The checker's command line: one fixture per verdict, each broken on purpose (or sound on
 // purpose), with the verdict the stage rules call for.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +203,23 @@ TEST_F(MapPicture, WritesThePictureOfTheStage)
     int height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
+
+    // No graphic/ in this folder: plain colours stand in for the tiles, marks and route on top.
+    SDL_Surface* loaded = IMG_Load(out.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgb, nullptr);
+    auto pixel = [rgb](int x, int y) {
+        Uint32 p = static_cast<const Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x];
+        return p & 0xFFFFFF;
+    };
+    auto cellCentre = [](int cell) { return 12 + 32 * cell + 16; };
+    EXPECT_EQ(pixel(cellCentre(0), cellCentre(0)), 0x464854u) << "hull cell (0, 0)";
+    EXPECT_EQ(pixel(cellCentre(0) + 16, cellCentre(16)), 0xFF40A0u) << "route from the start to (1, 16)";
+    EXPECT_EQ(pixel(12 + 1, cellCentre(16)), 0x28E63Cu) << "start frame at (0, 16)";
+    EXPECT_EQ(pixel(12 + 32 * 8 + 1, cellCentre(16) - 8), 0xF02828u) << "exit frame at (8, 16)";
+    SDL_FreeSurface(rgb);
 }
 
 TEST_F(MapPicture, UnwritableOutputIsRefused)

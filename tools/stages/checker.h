@@ -46,7 +46,7 @@ struct SolveResult {
     bool exitReached = false;
     int moves = -1;  // shortest route to an exit, in key presses
     std::vector<RouteStep> route;
-    bool keyReached = false;  // some reachable state holds the key
+    bool keyReached = false;  // some reachable state holds the key (looked for until the exit is found)
     int keyMoves = -1;        // fewest presses until the key is held (0: held from the start)
     bool gaveUp = false;      // too many states to explore
     std::size_t states = 0;
@@ -55,7 +55,7 @@ struct SolveResult {
 
 // Breadth-first search over player states; every press is one call of the game's UpdatePlayer
 // followed by key-less frames until the position has settled.
-SolveResult Solve(const SolveInput& input, std::size_t stateLimit = 2000000);
+SolveResult Solve(const SolveInput& input, std::size_t stateLimit = 1000000);
 
 // --- Stages ---
 

@@ -150,29 +150,38 @@ SolveResult Solve(const SolveInput& input, std::size_t stateLimit)
     SolveResult result;
     result.restX = StateCodec::X(start);
     result.restY = StateCodec::Y(start);
-    std::vector<std::string> keys;
-    std::vector<Node> nodes;
+    // The map owns the packed states; its nodes never move, so the list can point into it.
     std::unordered_map<std::string, int> seen;
+    std::vector<const std::string*> keys;
+    std::vector<Node> nodes;
     std::deque<int> queue;
-    keys.push_back(start);
+    keys.push_back(&seen.emplace(start, 0).first->first);
     nodes.push_back({-1, -1, 0});
-    seen.emplace(start, 0);
     queue.push_back(0);
 
+    bool anyKey = false;
+    for (int x = 0; x < BoardCells; ++x) {
+        for (int y = 0; y < BoardCells; ++y) {
+            anyKey = anyKey || input.items[x][y] == ItemKey;
+        }
+    }
     int goal = -1;
     while (!queue.empty()) {
         int index = queue.front();
         queue.pop_front();
-        const std::string current = keys[index];
+        const std::string current = *keys[index];
         int depth = nodes[index].depth;
         if (StateCodec::HasKey(current) && !result.keyReached) {
             result.keyReached = true;
             result.keyMoves = depth;
         }
         if (StateCodec::Goal(current)) {
-            // Play ends on an exit; the search goes on elsewhere to see what else can be reached.
+            // Play ends on an exit. Once the key's distance is known too, nothing more is needed.
             if (goal < 0) {
                 goal = index;
+            }
+            if (result.keyReached || !anyKey) {
+                break;
             }
             continue;
         }
@@ -187,8 +196,7 @@ SolveResult Solve(const SolveInput& input, std::size_t stateLimit)
                 break;
             }
             int added = static_cast<int>(keys.size());
-            seen.emplace(next, added);
-            keys.push_back(std::move(next));
+            keys.push_back(&seen.emplace(std::move(next), added).first->first);
             nodes.push_back({index, arrow, depth + 1});
             queue.push_back(added);
         }
@@ -199,8 +207,8 @@ SolveResult Solve(const SolveInput& input, std::size_t stateLimit)
         result.exitReached = true;
         result.moves = nodes[goal].depth;
         for (int i = goal; nodes[i].parent >= 0; i = nodes[i].parent) {
-            const std::string& from = keys[nodes[i].parent];
-            const std::string& to = keys[i];
+            const std::string& from = *keys[nodes[i].parent];
+            const std::string& to = *keys[i];
             int arrow = nodes[i].arrow;
             result.route.insert(result.route.begin(), RouteStep{StateCodec::X(from), StateCodec::Y(from),
                                                                 ArrowDX[arrow], ArrowDY[arrow], StateCodec::X(to),
