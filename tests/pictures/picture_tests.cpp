@@ -296,24 +296,30 @@ TEST(Pictures, WaterRisesLevelByLevelAndTheWayUpStandsOut) {
     }
 }
 
-TEST(Pictures, PlayerStandsOutOnEveryFloorAtEveryLevel) {
+// The deckhand, the key and the door are drawn over floors of every level: most of each figure
+// must differ clearly from the floor it covers.
+TEST(Pictures, FiguresStandOutOnEveryFloorAtEveryLevel) {
     Picture sheet = Load(Committed("マップ.bmp"));
-    const char* facings[] = {"操作キャラ後.bmp", "操作キャラ右.bmp", "操作キャラ前.bmp", "操作キャラ左.bmp"};
-    for (const char* name : facings) {
-        Picture pl = Load(Committed(name));
-        ASSERT_EQ(pl.w, 32);
+    const char* figures[] = {"操作キャラ後.bmp", "操作キャラ右.bmp", "操作キャラ前.bmp", "操作キャラ左.bmp",
+                             "鍵.bmp", "扉.bmp"};
+    double worst = 1;
+    for (const char* name : figures) {
+        Picture fig = Load(Committed(name));
+        ASSERT_EQ(fig.w, 32);
         for (int level = 0; level <= 4; ++level)
             for (int code : {1, 6, 7}) {
                 Picture floor = Tile(sheet, TileFor(code, level));
-                // Share of the figure's pixels that differ clearly from the floor they cover.
                 int figure = 0, clear = 0;
                 for (int i = 0; i < 32 * 32; ++i) {
-                    if (pl.px[i] == kKey) continue;
+                    if (fig.px[i] == kKey) continue;
                     ++figure;
-                    Rgb a = pl.px[i], b = floor.px[i];
+                    Rgb a = fig.px[i], b = floor.px[i];
                     clear += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90;
                 }
-                EXPECT_GT(clear, figure * 11 / 20) << name << " on code " << code << " level " << level;
+                double share = static_cast<double>(clear) / figure;
+                worst = std::min(worst, share);
+                EXPECT_GT(share, 0.55) << name << " on code " << code << " level " << level;
             }
     }
+    std::printf("least share of a figure standing out from its floor: %.2f\n", worst);
 }
