@@ -585,6 +585,43 @@ TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething)
     EXPECT_TRUE(game.onTrigger);
 }
 
+// ---------------------------------------------------------------- counters left running
+
+TEST_F(Rules, CountersLeftRunningForDaysStayAtTheirCeiling)
+{
+    // The last ending picture waits for Z as long as it takes.
+    game.scene = SceneEnding;
+    game.endingFrames = INT_MAX;
+    game.endingImages[3] = 77;
+    RunEnding();
+    EXPECT_EQ(game.endingFrames, INT_MAX);
+    EXPECT_EQ(game.scene, SceneEnding);
+    HeadlessSetKeyDown(KeyZ, true);
+    RunEnding();
+    EXPECT_EQ(game.scene, SceneTitle);
+
+    // The play clocks, already past the time limit.
+    game = GameState{};
+    game.scene = ScenePlay;
+    game.stage = 3;
+    FillLayer(game.mapLayer, 1);
+    game.timeLimit = 3600;
+    game.totalFrames = INT_MAX;
+    game.stageFrames = INT_MAX;
+    game.endDelay = 10;
+    RunPlay();
+    EXPECT_EQ(game.totalFrames, INT_MAX);
+    EXPECT_EQ(game.stageFrames, INT_MAX);
+    EXPECT_EQ(game.floodLevel, 4);
+
+    // The time budget.
+    game = GameState{};
+    game.stage = 5;
+    game.timeLimit = INT_MAX - 100;
+    PrepareStage();
+    EXPECT_EQ(game.timeLimit, INT_MAX);
+}
+
 // ---------------------------------------------------------------- status panel clocks
 
 TEST_F(Rules, ClockTextsShowMinutesSecondsFrames)
