@@ -118,8 +118,9 @@ void RenderNote(const Score& score, const Note& note, Mix* mix) {
     double detuneRatio = Pow2(in.detune / 1200);
     double filter = in.cutoff > 0 ? OnePoleCoefficient(in.cutoff) : 0;
     double fadeStep = in.fade > 0 ? 1 - 1 / (in.fade * kSampleRate) : 1;
-    double gainL = note.velocity * in.volume * (in.pan > 0 ? 1 - in.pan : 1);
-    double gainR = note.velocity * in.volume * (in.pan < 0 ? 1 + in.pan : 1);
+    double level = note.velocity * in.volume;
+    double gainL = in.pan > 0 ? 1 - in.pan : 1;
+    double gainR = in.pan < 0 ? 1 + in.pan : 1;
     Oscillator a, b;
     double low1 = 0, low2 = 0, fadeLevel = 1, releaseFrom = -1;
     for (long i = 0; i < frames; ++i) {
@@ -159,7 +160,7 @@ void RenderNote(const Score& score, const Note& note, Mix* mix) {
             v = in.poles == 2 ? low2 : low1;
         }
 
-        v *= env;
+        v *= env * level;
         long at = mix->At(start + i);
         if (at >= mix->frames) break;
         mix->left[at] += v * gainL;
