@@ -21,7 +21,7 @@ a2=$(read_clock "$WORK/active2.png") || fail "cannot read the clock of $WORK/act
 exec 5> >("$PROBE" decoy >"$WORK/decoy.id")
 poll 5 test -s "$WORK/decoy.id" || fail "the decoy window did not appear"
 still() {
-    "$PROBE" shot "$WIN" "$WORK/away1.png" && sleep 0.3 && "$PROBE" shot "$WIN" "$WORK/away2.png" &&
+    "$PROBE" shot "$WIN" "$WORK/away1.png" >/dev/null 2>&1 && sleep 0.3 && "$PROBE" shot "$WIN" "$WORK/away2.png" >/dev/null 2>&1 &&
         [ "$("$PROBE" differ "$WORK/away1.png" "$WORK/away2.png")" = 0 ]
 }
 poll 3 still || fail "the game goes on after losing the focus"
@@ -37,12 +37,12 @@ e2e_log "frozen at $frozen frames"
 "$PROBE" focus "$WIN"
 back=$(now_ms)
 resumed() {
-    "$PROBE" shot "$WIN" "$WORK/back.png" && [ "$("$PROBE" differ "$WORK/away3.png" "$WORK/back.png" 590 300 210 50)" != 0 ]
+    "$PROBE" shot "$WIN" "$WORK/back.png" >/dev/null 2>&1 && [ "$("$PROBE" differ "$WORK/away3.png" "$WORK/back.png" 590 300 210 50)" != 0 ]
 }
 poll 3 resumed || fail "the clocks did not resume with the focus back (see $WORK/back.png)"
 sleep 0.5
 shot back2
-elapsed=$(($(now_ms) - back))
+elapsed=$(($(cat "$WORK/back2.time") - back))
 now=$(read_clock "$WORK/back2.png") || fail "cannot read the clock of $WORK/back2.png"
 e2e_log "clock at $now frames, $elapsed ms after the focus came back"
 [ "$now" -gt "$frozen" ] && [ $((now - frozen)) -le $((elapsed * 60 / 1000 + 6)) ] ||

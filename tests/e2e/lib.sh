@@ -3,6 +3,7 @@
 # Every script sources this and then calls e2e_begin.
 
 set -u
+export LC_NUMERIC=C  # decimal points in the numbers the scripts read and print
 
 e2e_log() { echo "[$(date +%T.%3N)] $*"; }
 
@@ -17,14 +18,14 @@ fail() {
 poll() {
     local limit=$1
     shift
-    local deadline=$((${EPOCHREALTIME/./} + limit * 1000000))
+    local deadline=$((${EPOCHREALTIME//[.,]/} + limit * 1000000))
     until "$@"; do
-        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
+        [ "${EPOCHREALTIME//[.,]/}" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
 
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+now_ms() { echo $((${EPOCHREALTIME//[.,]/} / 1000)); }
 
 e2e_cleanup() {
     local pid
@@ -90,7 +91,8 @@ wait_exit() {
     EXIT_CODE=$?
 }
 
-shot() { "$PROBE" shot "$WIN" "$WORK/$1.png" || fail "screenshot $1 failed"; }
+# Screenshot $WORK/$1.png; $WORK/$1.time holds when it was taken (epoch milliseconds).
+shot() { "$PROBE" shot "$WIN" "$WORK/$1.png" >"$WORK/$1.time" || fail "screenshot $1 failed"; }
 
 # The geometry once the game has switched to its 800 x 600 screen.
 client_is_800x600() {
@@ -110,14 +112,14 @@ press() {
 # Title screen: most of the window looks like the title picture (its colour key shows black).
 title_shown() {
     local s
-    "$PROBE" shot "$WIN" "$WORK/title.png" 2>/dev/null || return 1
+    "$PROBE" shot "$WIN" "$WORK/title.png" >/dev/null 2>&1 || return 1
     s=$("$PROBE" similar "$WORK/title.png" "$REPO/graphic/タイトル.bmp" 8 40,190,40) || return 1
     awk -v s="$s" 'BEGIN { exit !(s >= 0.9) }'
 }
 
 # The board: both frame strips wholly in the frame blue (boxes (0,0)-(11,600), (0,0)-(589,11)).
 board_shown() {
-    "$PROBE" shot "$WIN" "$WORK/board.png" 2>/dev/null || return 1
+    "$PROBE" shot "$WIN" "$WORK/board.png" >/dev/null 2>&1 || return 1
     local left top
     left=$("$PROBE" count "$WORK/board.png" 24 113 177 0 0 0 11 600) || return 1
     top=$("$PROBE" count "$WORK/board.png" 24 113 177 0 0 0 589 11) || return 1

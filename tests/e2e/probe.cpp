@@ -108,8 +108,15 @@ SDL_Surface* NewRgbSurface(int w, int h) {
 void SaveShot(Display* d, Window w, const char* path) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a)) Die("no such window");
+    XSync(d, False);
+    const auto before = std::chrono::system_clock::now();
     XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    const auto after = std::chrono::system_clock::now();
     if (!img) Die("XGetImage failed");
+    // When the picture was taken, in milliseconds since the epoch, for measuring rates.
+    const auto taken = before + (after - before) / 2;
+    std::printf("%lld\n", static_cast<long long>(
+                               std::chrono::duration_cast<std::chrono::milliseconds>(taken.time_since_epoch()).count()));
     SDL_Surface* s = NewRgbSurface(a.width, a.height);
     auto shift = [](unsigned long mask) {
         int n = 0;
@@ -217,7 +224,8 @@ int Usage() {
         "  focus WIN                    give WIN the keyboard focus\n"
         "  decoy                        map a window of its own, focus it, print its id, stay\n"
         "                               until standard input closes\n"
-        "  shot WIN FILE.png            screenshot of the window\n"
+        "  shot WIN FILE.png            screenshot of the window; prints when it was taken\n"
+        "                               (milliseconds since the epoch)\n"
         "  size FILE                    width height of a picture\n"
         "  pixel FILE X Y               r g b\n"
         "  count FILE R G B [TOL [X Y W H]]  pixels of that colour (within TOL)\n"

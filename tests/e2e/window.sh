@@ -30,7 +30,7 @@ focus_game
 pressed=$(now_ms)
 press r
 message_shown() {
-    "$PROBE" shot "$WIN" "$WORK/message.png" 2>/dev/null || return 1
+    "$PROBE" shot "$WIN" "$WORK/message.png" >/dev/null 2>&1 || return 1
     local white
     white=$("$PROBE" count "$WORK/message.png" 255 255 255 0 100 100 500 16) || return 1
     [ "$white" -gt 20 ]
@@ -44,7 +44,7 @@ white=$("$PROBE" count "$WORK/message.png" 255 255 255)
 [ $((others + white)) = $((800 * 600)) ] || fail "the message does not stand alone on a black screen"
 
 caption_shown() {
-    "$PROBE" shot "$WIN" "$WORK/caption.png" 2>/dev/null || return 1
+    "$PROBE" shot "$WIN" "$WORK/caption.png" >/dev/null 2>&1 || return 1
     local here there
     here=$("$PROBE" count "$WORK/caption.png" 255 255 255 0 350 150 200 16) || return 1
     there=$("$PROBE" count "$WORK/caption.png" 255 255 255 0 100 100 240 16) || return 1
@@ -79,7 +79,7 @@ fi
 board_box() { "$PROBE" lit-box "$1" 12 12 576 576; }
 read -r bx0 by0 bx1 by1 < <(board_box "$WORK/board.png") || fail "nothing lit on the board"
 moved() {
-    "$PROBE" shot "$WIN" "$WORK/moved.png" 2>/dev/null || return 1
+    "$PROBE" shot "$WIN" "$WORK/moved.png" >/dev/null 2>&1 || return 1
     local box
     box=$(board_box "$WORK/moved.png") || return 1
     set -- $box
