@@ -36,6 +36,9 @@ done
 grep -qx 'Exec=brakmoor' "$root/usr/share/applications/brakmoor.desktop" || fail "the desktop entry does not start brakmoor"
 grep -qx 'Icon=brakmoor' "$root/usr/share/applications/brakmoor.desktop" || fail "the desktop entry names another icon"
 
+version=$("$root/usr/bin/brakmoor" --version) || fail "the installed brakmoor --version failed"
+[ "$version" = "brakmoor $(dpkg-deb -f "$deb" Version)" ] || fail "--version says '$version'"
+
 # Started by its full path from a folder that holds none of the game's files.
 elsewhere=$WORK/elsewhere
 mkdir "$elsewhere"
