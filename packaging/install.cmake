@@ -44,7 +44,7 @@ install(FILES ${BRAKMOOR_MAN} DESTINATION share/man/man6)
 # --- The program, its files, and the desktop's view of it ---
 install(TARGETS brakmoor RUNTIME DESTINATION bin)
 # Level designers' tools run in their own working folder; they go along for them.
-foreach(tool brakmoor-replay brakmoor-check-stages)
+foreach(tool brakmoor-replay brakmoor-stages)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION bin)
   endif()
