@@ -185,6 +185,39 @@ bool MakeTexture(int width, int height) {
     return true;
 }
 
+// An accelerated renderer is worth having only for vsync. Without it, the software renderer
+// puts the framebuffer on the window through the system's shared memory: the cheapest way
+// there, where a GPU-less OpenGL would burn a core rasterising one textured square.
+bool CreateRenderer(bool accelerated) {
+    if (state.texture) SDL_DestroyTexture(state.texture);
+    if (state.renderer) SDL_DestroyRenderer(state.renderer);
+    state.texture = nullptr;
+    state.renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (accelerated)
+        state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!state.renderer) {
+        Log("renderer could not be created: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(state.renderer, &info);
+    const char* name = info.name ? info.name : "?";
+    state.vsync = accelerated && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && std::strcmp(name, "software") != 0;
+    state.probing = state.vsync;
+    state.probeGood = state.probeBad = 0;
+    state.lastPresentNs = 0;
+    Reanchor();
+    Framebuffer& s = Screen();
+    if (!MakeTexture(s.width, s.height)) {
+        Log("screen texture could not be created: %s", SDL_GetError());
+        return false;
+    }
+    Log("renderer %s, %s", name, state.vsync ? "vsync on trial" : "paced by timer");
+    return true;
+}
+
 void CloseWindow() {
     if (state.texture) SDL_DestroyTexture(state.texture);
     if (state.renderer) SDL_DestroyRenderer(state.renderer);
@@ -210,30 +243,13 @@ bool OpenWindow() {
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(state.window);
     bool sixty = SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate == 60;
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | (sixty ? SDL_RENDERER_PRESENTVSYNC : 0);
-    state.renderer = SDL_CreateRenderer(state.window, -1, rflags);
-    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!state.renderer) {
-        Log("renderer could not be created: %s", SDL_GetError());
-        return false;
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(state.renderer, &info);
-    state.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    state.probing = state.vsync;
-    state.probeGood = state.probeBad = 0;
-    if (!MakeTexture(state.startWidth, state.startHeight)) {
-        Log("screen texture could not be created: %s", SDL_GetError());
-        return false;
-    }
+    Log("window %d x %d, %s, video driver %s, display %d Hz", state.startWidth, state.startHeight,
+        state.windowed ? "windowed" : "full screen", SDL_GetCurrentVideoDriver(), mode.refresh_rate);
+    if (!CreateRenderer(sixty)) return false;
     SDL_ShowWindow(state.window);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
-    Log("window %d x %d, %s, video driver %s, display %d Hz, renderer %s, %s", state.startWidth,
-        state.startHeight, state.windowed ? "windowed" : "full screen", SDL_GetCurrentVideoDriver(),
-        mode.refresh_rate, info.name ? info.name : "?",
-        state.vsync ? "vsync on trial" : "paced by timer");
     return true;
 }
 
@@ -311,11 +327,8 @@ void Pace() {
         }
         state.lastPresentNs = now;
         if (state.probeBad >= 5) {
-            SDL_RenderSetVSync(state.renderer, 0);
-            state.vsync = false;
-            state.probing = false;
-            Reanchor();
-            Log("vsync does not hold 60 Hz: pacing by timer");
+            Log("vsync does not hold 60 Hz");
+            if (!CreateRenderer(false)) state.closed = true;
         } else if (state.probeGood >= 20) {
             state.probing = false;
             Log("vsync holds 60 Hz: pacing by vsync");
@@ -330,7 +343,7 @@ void Pace() {
         return;
     }
     // Sleep to just short of the deadline, then spin the last stretch for an even beat.
-    constexpr std::int64_t SpinNs = 500'000;
+    constexpr std::int64_t SpinNs = 200'000;
     if (deadline - now > SpinNs) {
         std::int64_t wake = deadline - SpinNs;
         timespec ts{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
