@@ -19,7 +19,7 @@ for p in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0
 done
 
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$WORK/files.txt"
-for f in ./usr/bin/brakmoor ./usr/share/applications/brakmoor.desktop \
+for f in ./usr/bin/brakmoor ./usr/bin/brakmoor-replay ./usr/bin/brakmoor-stages ./usr/share/applications/brakmoor.desktop \
     ./usr/share/icons/hicolor/64x64/apps/brakmoor.png ./usr/share/icons/hicolor/256x256/apps/brakmoor.png \
     ./usr/share/brakmoor/data/stage1.csv ./usr/share/brakmoor/data/stage12.csv ./usr/share/brakmoor/data/script12.csv \
     "./usr/share/brakmoor/graphic/タイトル.bmp" "./usr/share/brakmoor/graphic/マップ.bmp" \
