@@ -195,8 +195,10 @@ TEST(Play, ClocksStopAtTheExitAndTheBudgetCarriesOver)
     two.Set(17, 0, 6);
     folder.Map(2, two);
     RunRequest r;
-    // Right held well past the arrival: input is off once the exit is reached.
-    r.input = StartScript() + std::to_string(PlayFrame(1)) + " keys Right\n" + std::to_string(PlayFrame(95)) + " keys\n";
+    // Right held well past the arrival: input is off once the exit is reached. Ten seconds in
+    // another window on the way change nothing: no frame runs meanwhile.
+    r.input = StartScript() + std::to_string(PlayFrame(1)) + " keys Right\n" + std::to_string(PlayFrame(30)) +
+              " inactive 10000\n" + std::to_string(PlayFrame(95)) + " keys\n";
     constexpr int Stage2Intro = PlayFrame(101) + 1;
     constexpr int Stage2Play = Stage2Intro + 61;
     r.frames = Stage2Play + 1;
@@ -313,7 +315,8 @@ TEST(Music, PlaylistRunsAcrossStages)
     folder.AddMusic("Final_Loop.mp3", 500);  // the third piece is missing
     RunRequest r;
     r.frames = t.EndingStart() + 1;
-    r.input = "10 keys R\n11 keys\n";
+    // Five seconds in another window during stage 1: the first piece stands still meanwhile.
+    r.input = "10 keys R\n11 keys\n" + std::to_string(t.FirstPlay(1) + 20) + " inactive 5000\n";
     RunResult run = RunReplay(folder, r);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
