@@ -104,7 +104,9 @@ const Glyph& GlyphFor(std::uint32_t c) {
 void TextOpen() {
     TextClose();
     FontChoice choice;
-    if (!ListFirst("IPAGothic", &choice) && !ListFirst(":lang=ja:spacing=mono", &choice)) {
+    bool found = ListFirst("IPAGothic", &choice) || ListFirst(":lang=ja:spacing=mono", &choice);
+    FcFini();  // fontconfig is needed only to find the file
+    if (!found) {
         Log("no Japanese fixed-pitch font found; text will not be drawn");
         return;
     }
