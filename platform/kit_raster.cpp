@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "kit_internal.h"
 
@@ -16,6 +17,16 @@ bool recording = false;
 std::vector<KitDrawOp> frameDraws;
 
 std::uint32_t Channel(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); }
+
+// Fills a rectangle of the screen: one row by hand, the rest copied from it, since the
+// C library's copy is far faster than a pixel loop.
+void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
+    std::uint32_t* first = screen.pixels.data() + static_cast<std::size_t>(top) * screen.width + left;
+    std::size_t count = static_cast<std::size_t>(right - left);
+    std::fill(first, first + count, color);
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(first + static_cast<std::size_t>(y - top) * screen.width, first, count * sizeof(std::uint32_t));
+}
 }  // namespace
 
 Framebuffer& Screen() { return screen; }
@@ -73,7 +84,8 @@ int SelectBackBuffer() { return 0; }
 
 int ClearDrawTarget() {
     if (kit::recording) kit::RecordDraw(kit::MakeOp(KitDrawOp::Clear));
-    std::fill(kit::screen.pixels.begin(), kit::screen.pixels.end(), kit::clearColor);
+    if (kit::screen.width > 0 && kit::screen.height > 0)
+        kit::FillRect(0, 0, kit::screen.width, kit::screen.height, kit::clearColor);
     return 0;
 }
 
@@ -90,10 +102,7 @@ int DrawFilledBox(int x1, int y1, int x2, int y2, KitColor color) {
     int top = std::clamp(std::min(y1, y2), 0, s.height);
     int bottom = std::clamp(std::max(y1, y2), 0, s.height);
     if (left >= right || top >= bottom) return 0;
-    for (int y = top; y < bottom; ++y) {
-        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
-        std::fill(row + left, row + right, color);
-    }
+    kit::FillRect(left, top, right, bottom, color);
     return 0;
 }
 
@@ -127,9 +136,17 @@ int DrawLineSegment(int x1, int y1, int x2, int y2, KitColor color) {
         lo = std::max<i64>(0, major0 - (majorLimit - 1));
         hi = std::min<i64>(steps - 1, major0);
     }
-    for (i64 i = lo; i <= hi; ++i) {
-        __int128 num = static_cast<__int128>(2) * minorLen * i + steps;
-        i64 offset = static_cast<i64>(num / (2 * static_cast<__int128>(steps)));
+    if (lo > hi) return 0;
+    // Offset and remainder at the first visible step, then Bresenham's increments from there.
+    const i64 denom = 2 * steps, rise = 2 * minorLen;
+    __int128 num = static_cast<__int128>(rise) * lo + steps;
+    i64 offset = static_cast<i64>(num / denom);
+    i64 rem = static_cast<i64>(num % denom);
+    for (i64 i = lo; i <= hi; ++i, rem += rise) {
+        if (rem >= denom) {
+            rem -= denom;
+            ++offset;
+        }
         i64 major = major0 + majorDir * i;
         i64 minor = minor0 + minorDir * offset;
         if (minor < 0 || minor >= minorLimit) continue;
