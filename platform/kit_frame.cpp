@@ -127,7 +127,8 @@ struct State {
     // Pacing: vsync while it is trusted, else deadlines anchor + n / 60 s.
     bool vsync = false;
     bool probing = false;
-    int probeGood = 0, probeBad = 0;
+    int probeGood = 0, probeBad = 0, probeSlow = 0;
+    int fastStreak = 0;
     std::int64_t lastPresentNs = 0;
     std::int64_t anchorNs = 0;
     std::int64_t paceFrame = 0;
@@ -185,6 +186,20 @@ bool MakeTexture(int width, int height) {
     return true;
 }
 
+// An OpenGL renderer whose driver draws on the CPU (Mesa's llvmpipe in a VM or a virtual
+// display) costs far more than the software renderer for the same picture.
+bool RasterisedOnCpu(const SDL_RendererInfo& info) {
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* renderer = glGetString ? glGetString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!renderer) return false;
+    const char* r = reinterpret_cast<const char*>(renderer);
+    Log("OpenGL renderer: %s", r);
+    return std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "Software Rasterizer") ||
+           std::strstr(r, "swrast");
+}
+
 // An accelerated renderer is worth having only for vsync. Without it, the software renderer
 // puts the framebuffer on the window through the system's shared memory: the cheapest way
 // there, where a GPU-less OpenGL would burn a core rasterising one textured square.
@@ -203,10 +218,14 @@ bool CreateRenderer(bool accelerated) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(state.renderer, &info);
+    if (accelerated && RasterisedOnCpu(info)) {
+        Log("OpenGL is rasterised on the CPU here");
+        return CreateRenderer(false);
+    }
     const char* name = info.name ? info.name : "?";
     state.vsync = accelerated && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && std::strcmp(name, "software") != 0;
     state.probing = state.vsync;
-    state.probeGood = state.probeBad = 0;
+    state.probeGood = state.probeBad = state.probeSlow = state.fastStreak = 0;
     state.lastPresentNs = 0;
     Reanchor();
     Framebuffer& s = Screen();
@@ -316,17 +335,18 @@ int HeadlessProcessFrameMessages() {
 
 void Pace() {
     std::int64_t now = MonotonicNs();
-    if (state.probing) {
-        // Presents that return about one 60 Hz period apart mean vsync really paces us.
-        if (state.lastPresentNs != 0) {
-            std::int64_t interval = now - state.lastPresentNs;
-            if (interval >= 15'000'000 && interval <= 18'500'000)
-                ++state.probeGood;
-            else
-                ++state.probeBad;
-        }
-        state.lastPresentNs = now;
-        if (state.probeBad >= 5) {
+    std::int64_t interval = state.lastPresentNs ? now - state.lastPresentNs : -1;
+    state.lastPresentNs = now;
+    if (state.probing && interval >= 0) {
+        // Presents about one 60 Hz period apart mean vsync really paces us; quick ones prove it
+        // does not. Slow ones (loading, a busy machine) tell little unless they keep coming.
+        if (interval < 14'000'000)
+            ++state.probeBad;
+        else if (interval <= 19'500'000)
+            ++state.probeGood;
+        else
+            ++state.probeSlow;
+        if (state.probeBad >= 5 || state.probeSlow >= 30) {
             Log("vsync does not hold 60 Hz");
             if (!CreateRenderer(false)) state.closed = true;
         } else if (state.probeGood >= 20) {
@@ -335,7 +355,16 @@ void Pace() {
         }
         return;
     }
-    if (state.vsync) return;
+    if (state.vsync) {
+        // Some systems stop waiting for vsync later (a hidden or occluded window): then the
+        // timer takes over rather than letting the game race.
+        state.fastStreak = interval >= 0 && interval < 12'000'000 ? state.fastStreak + 1 : 0;
+        if (state.fastStreak >= 10) {
+            Log("vsync stopped pacing the frames");
+            if (!CreateRenderer(false)) state.closed = true;
+        }
+        return;
+    }
     std::int64_t deadline = state.anchorNs + FrameOffsetNs(++state.paceFrame);
     if (now > deadline + 4 * FramePeriodNs) {
         // After a hitch, start counting again rather than racing to catch up.
