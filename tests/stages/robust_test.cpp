@@ -174,3 +174,29 @@ TEST_F(DamagedFiles, ReportedRoutesAreRoutes)
 }
 
 }  // namespace
+
+namespace {
+
+// A search that runs out of room says so instead of calling the exit unreachable.
+TEST(SolveLimit, StopsAndSaysSo)
+{
+    SolveInput in;
+    for (int x = 0; x < BoardCells; ++x) {
+        for (int y = 0; y < BoardCells; ++y) {
+            in.map[x][y] = TerrainFloor;
+        }
+    }
+    in.map[17][0] = TerrainExit;
+    in.x = 0;
+    in.y = 16;
+    in.dx = 1;
+    SolveResult small = Solve(in, 40);
+    EXPECT_TRUE(small.gaveUp);
+    EXPECT_FALSE(small.exitReached);
+    SolveResult full = Solve(in);
+    EXPECT_FALSE(full.gaveUp);
+    EXPECT_TRUE(full.exitReached);
+    EXPECT_EQ(full.moves, 17 + 16);
+}
+
+}  // namespace
