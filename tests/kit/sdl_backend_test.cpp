@@ -1,0 +1,88 @@
+// The SDL backend without a display (SDL's dummy video driver): the one-instance lock, the
+// window's frame loop paced at 60 per second, and closing.
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "kit_test_util.h"
+
+namespace {
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/kit_sdl_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        KitReset();
+        KitSelectBackend(KitBackend::Sdl);
+    }
+    void TearDown() override {
+        KitReset();
+        KitSelectBackend(KitBackend::Headless);
+        std::filesystem::current_path(home_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path home_, dir_;
+};
+
+TEST_F(SdlBackendTest, SecondInstanceIsRefusedBeforeAnyWindow) {
+    // Another process's hold on the lock, as far as flock can tell.
+    int other = open((dir_ / "brakmoor.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(InitKit(), -1);
+    EXPECT_EQ(ProcessFrameMessages(), -1);
+    EXPECT_FALSE(std::filesystem::exists("Log.txt")) << "the running instance's log is left alone";
+    close(other);  // the holder ends: the lock is free again
+    EXPECT_EQ(InitKit(), 0);
+    EndKit();
+}
+
+TEST_F(SdlBackendTest, FrameLoopIsPacedAtSixtyAndEndsOnClose) {
+    ASSERT_EQ(InitKit(), 0);
+    SetWindowTitle("Brakmoor");
+    ASSERT_EQ(SetScreenMode(800, 600, 16, 60), 0);
+    int other = open((dir_ / "brakmoor.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the running kit holds the lock";
+    close(other);
+
+    int frames = 0;
+    auto start = std::chrono::steady_clock::now();
+    while (ProcessFrameMessages() == 0) {
+        ClearDrawTarget();
+        DrawFilledBox(0, 0, 10 * frames, 10, MakeColor(255, 0, 0));
+        PresentBackBuffer();
+        if (++frames == 60) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        ASSERT_LT(frames, 1000) << "closing the window did not end the loop";
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(frames, 60);
+    // Sixty frames are a second; a loaded machine may be slower, never faster.
+    EXPECT_GE(seconds, 0.95);
+    EXPECT_LT(seconds, 10.0);
+    int w, h;
+    const std::uint32_t* px;
+    KitScreen(&w, &h, &px);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(px[589], 0xFF0000u) << "the sixtieth frame is on the screen";
+    EXPECT_EQ(px[590], 0u);
+    EndKit();
+    std::ifstream log("Log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("60 frames presented"), std::string::npos) << text;
+}
+
+}  // namespace
