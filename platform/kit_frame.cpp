@@ -121,7 +121,6 @@ struct State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
     bool focused = true;
     bool minimized = false;
     // Pacing: vsync while it is trusted, else deadlines anchor + n / 60 s.
@@ -178,8 +177,6 @@ bool MakeTexture(int width, int height) {
     if (state.texture) SDL_DestroyTexture(state.texture);
     state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
                                       height);
-    state.textureWidth = width;
-    state.textureHeight = height;
     if (!state.texture) return false;
     SDL_SetTextureBlendMode(state.texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(state.renderer, width, height);
