@@ -122,3 +122,43 @@ TEST_F(TextTest, RecordedTextIsTheFormattedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no font at all, text draws nothing, the log says so, and the game runs on.
+TEST(NoFontTest, TextDrawsNothingAndTheLogSaysSo) {
+    auto home = std::filesystem::current_path();
+    char pattern[] = "/tmp/kit_nofont_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::current_path(pattern);
+    std::ofstream("fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>cache</cachedir></fontconfig>\n";
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    std::string saved = old ? old : "";
+    setenv("FONTCONFIG_FILE", (std::filesystem::current_path() / "fonts.conf").c_str(), 1);
+
+    KitReset();
+    KitSelectBackend(KitBackend::Headless);
+    ASSERT_EQ(InitKit(), 0);
+    SetScreenMode(64, 32, 32, 60);
+    SetClearColor(0, 0, 0);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFormattedText(0, 0, 0xFFFFFF, "no font %d", 1), 0);
+    int w, h;
+    const std::uint32_t* px;
+    KitScreen(&w, &h, &px);
+    EXPECT_TRUE(std::all_of(px, px + w * h, [](std::uint32_t p) { return p == 0; }));
+    EndKit();
+    std::ifstream log("Log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("no Japanese fixed-pitch font"), std::string::npos) << text;
+
+    if (old)
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+    KitReset();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
