@@ -144,7 +144,9 @@ void ExpectRanToTheEnd(const Outcome& run, int frames)
     EXPECT_EQ(run.signal, 0) << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(static_cast<int>(run.trace.size()), frames) << run.errors;
-    if (!UnderSanitizer()) EXPECT_LT(run.peakKb, MemoryLimitKb);
+    if (!UnderSanitizer()) {
+        EXPECT_LT(run.peakKb, MemoryLimitKb);
+    }
 }
 
 const Outcome& Baseline()
@@ -223,7 +225,9 @@ TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn)
         }
     }
     // Pictures this short run never draws: the kit says in its log that it refused them.
-    if (!loads) EXPECT_NE(run.log.find("\"" + c.picture + "\" not loaded"), std::string::npos) << run.log;
+    if (!loads) {
+        EXPECT_NE(run.log.find("\"" + c.picture + "\" not loaded"), std::string::npos) << run.log;
+    }
 }
 
 std::vector<PictureCase> AllPictureCases()
@@ -313,9 +317,13 @@ TEST_P(DamagedMusic, IsSkippedOrPlayedButNeverStopsTheGame)
     if (damage == Damage::Empty || damage == Damage::OtherFormat) {
         // Nothing to play: the piece never becomes current, and in play the playlist moves on.
         EXPECT_FALSE(current);
-        if (piece == MusicFiles[1]) EXPECT_EQ(MusicPath(run.trace.back()), MusicFiles[2]);
+        if (piece == MusicFiles[1]) {
+            EXPECT_EQ(MusicPath(run.trace.back()), MusicFiles[2]);
+        }
     }
-    if (piece == MusicFiles[0] && !current) EXPECT_EQ(MusicPath(run.trace[5]), "");
+    if (piece == MusicFiles[0] && !current) {
+        EXPECT_EQ(MusicPath(run.trace[5]), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPiece, DamagedMusic,
@@ -490,8 +498,11 @@ TEST_P(DamagedStageFile, LeavesWhatItCannotFillAsItWas)
         auto rows = ParseCsv(shipped);
         std::size_t cutRow = std::count(bytes.begin(), bytes.end(), '\n');
         for (std::size_t y = 0; y < 18; ++y) {
-            if (y < cutRow) EXPECT_EQ(layer[y], rows[y]) << "row " << y;
-            if (y > cutRow) EXPECT_EQ(layer[y], before[y]) << "row " << y;
+            if (y < cutRow) {
+                EXPECT_EQ(layer[y], rows[y]) << "row " << y;
+            } else if (y > cutRow) {
+                EXPECT_EQ(layer[y], before[y]) << "row " << y;
+            }
         }
     }
 }
