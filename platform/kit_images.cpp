@@ -2,7 +2,10 @@
 // pixels plus an alpha plane, and drawn into the framebuffer by plain loops.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,9 +52,7 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 // The size a picture file says it has, read from its header alone. Only the formats we can
 // vet this way are decoded at all.
-bool DeclaredSize(const std::vector<std::uint8_t>& d, long long* w, long long* h, const char** why) {
-    std::size_t n = d.size();
-    const std::uint8_t* p = d.data();
+bool DeclaredSize(const std::uint8_t* p, std::size_t n, long long* w, long long* h, const char** why) {
     static const std::uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (n >= 2 && p[0] == 'B' && p[1] == 'M') {
         if (n < 26) return *why = "truncated BMP header", false;
@@ -100,66 +101,91 @@ bool DeclaredSize(const std::vector<std::uint8_t>& d, long long* w, long long* h
     return *why = "not a BMP, PNG or JPEG picture", false;
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>* out, const char** why) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return *why = "cannot open the file", false;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return *why = "not a regular file", false;
+// A picture file mapped read-only and populated at once: the decoder reads the page cache in
+// place, with no copy and no fresh buffer to fault in page by page (costly in a start-up that
+// loads seven full-screen pictures).
+class MappedFile {
+public:
+    ~MappedFile() {
+        if (data_) munmap(data_, size_);
     }
-    if (st.st_size > MaxFileBytes) {
-        std::fclose(f);
-        return *why = "file too large", false;
+    bool Open(const char* path, const char** why) {
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return *why = "cannot open the file", false;
+        struct stat st;
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (!ok) *why = "not a regular file";
+        if (ok && st.st_size > MaxFileBytes) ok = false, *why = "file too large";
+        if (ok && st.st_size == 0) ok = false, *why = "empty file";
+        if (ok) {
+            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ok = false, *why = "cannot read the file";
+            } else {
+                data_ = p;
+                size_ = static_cast<std::size_t>(st.st_size);
+            }
+        }
+        close(fd);
+        return ok;
     }
-    out->resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
-    std::fclose(f);
-    out->resize(got);
-    if (got == 0) return *why = "empty file", false;
+    const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(data_); }
+    std::size_t Size() const { return size_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Pixels of a decoded surface as 0xAARRGGBB, written straight into `out`. SDL_ConvertPixels
+// needs no surface of its own; palettes and colour keys need the full surface conversion.
+bool ToArgb(SDL_Surface* surface, std::uint32_t* out) {
+    int pitch = surface->w * 4;
+    if (!SDL_ISPIXELFORMAT_INDEXED(surface->format->format) && !SDL_HasColorKey(surface) &&
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_ARGB8888, out, pitch) == 0)
+        return true;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(out + static_cast<std::size_t>(y) * argb->w,
+                    static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch, pitch);
+    SDL_FreeSurface(argb);
     return true;
 }
 
 bool Decode(const char* path, Decoded* out) {
     const char* why = nullptr;
-    std::vector<std::uint8_t> bytes;
+    MappedFile file;
     long long w = 0, h = 0;
     if (!path) {
         why = "no path";
-    } else if (ReadWholeFile(path, &bytes, &why) && DeclaredSize(bytes, &w, &h, &why)) {
+    } else if (file.Open(path, &why) && DeclaredSize(file.Bytes(), file.Size(), &w, &h, &why)) {
         if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels) why = "declared size refused";
     }
     if (why) {
         Log("picture \"%s\" not loaded: %s", path ? path : "", why);
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_RWops* rw = SDL_RWFromConstMem(file.Bytes(), static_cast<int>(file.Size()));
     SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!surface) {
         Log("picture \"%s\" not loaded: %s", path, IMG_GetError());
         return false;
     }
     bool ownAlpha = surface->format->Amask != 0 || SDL_HasColorKey(surface);
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    out->width = surface->w;
+    out->height = surface->h;
+    out->argb.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    bool converted = ToArgb(surface, out->argb.data());
     SDL_FreeSurface(surface);
-    if (!argb) {
+    if (!converted) {
         Log("picture \"%s\" not loaded: %s", path, SDL_GetError());
         return false;
     }
-    out->width = argb->w;
-    out->height = argb->h;
-    out->argb.resize(static_cast<std::size_t>(argb->w) * argb->h);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                 static_cast<std::size_t>(y) * argb->pitch);
-        std::uint32_t* dst = out->argb.data() + static_cast<std::size_t>(y) * argb->w;
-        for (int x = 0; x < argb->w; ++x) {
-            std::uint32_t p = row[x];
-            if (!ownAlpha) p = (p & 0xFFFFFF) == transparentColor ? p & 0xFFFFFF : p | 0xFF000000;
-            dst[x] = p;
-        }
-    }
-    SDL_FreeSurface(argb);
+    if (!ownAlpha)
+        for (std::uint32_t& p : out->argb)
+            p = (p & 0xFFFFFF) == transparentColor ? p & 0xFFFFFF : p | 0xFF000000;
     return true;
 }
 
@@ -188,6 +214,29 @@ Picture Cut(const Decoded& d, int left, int top, int width, int height, std::str
         pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
         pic.alpha = std::move(alpha);
     }
+    return pic;
+}
+
+// A whole picture takes the decoded pixels over, stripped of their alpha in place; only a
+// picture with see-through pixels gets an alpha plane.
+Picture Adopt(Decoded&& d, std::string src) {
+    Picture pic;
+    pic.src = std::move(src);
+    pic.width = d.width;
+    pic.height = d.height;
+    bool allOpaque = true, allBinary = true;
+    for (std::uint32_t p : d.argb) {
+        std::uint32_t a = p >> 24;
+        allOpaque = allOpaque && a == 255;
+        allBinary = allBinary && (a == 0 || a == 255);
+    }
+    if (!allOpaque) {
+        pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
+        pic.alpha.resize(d.argb.size());
+        for (std::size_t i = 0; i < d.argb.size(); ++i) pic.alpha[i] = static_cast<std::uint8_t>(d.argb[i] >> 24);
+    }
+    for (std::uint32_t& p : d.argb) p &= 0xFFFFFF;
+    pic.rgb = std::move(d.argb);
     return pic;
 }
 
@@ -232,7 +281,7 @@ int SetTransparentColor(int r, int g, int b) {
 int LoadImageFile(const char* path) {
     kit::Decoded d;
     if (!kit::Decode(path, &d)) return -1;
-    return kit::AddPicture(kit::Cut(d, 0, 0, d.width, d.height, path));
+    return kit::AddPicture(kit::Adopt(std::move(d), path));
 }
 
 int LoadTileSheet(const char* path, int total, int across, int down, int width, int height, int* handles) {
