@@ -117,6 +117,11 @@ const std::vector<std::string> Pictures = {
     "graphic/ED3.bmp",             "graphic/ED4.bmp",          "graphic/穴抜き.bmp",
 };
 
+// The same, as test names.
+const char* const PictureNames[] = {"tiles",        "key",         "door",        "title",    "background",
+                                    "player_up",    "player_right", "player_down", "player_left", "game_over",
+                                    "ending1",      "ending2",     "ending3",     "ending4",  "spotlight"};
+
 const std::vector<std::string> MusicFiles = {
     "music/タイトル.mp3",           "music/水底の牢獄.mp3", "music/怪様侵蒼水.mp3",
     "music/水底より昇りくる脅威.mp3", "music/Final_Loop.mp3", "music/藁をも掴めぬ者.mp3",
@@ -173,75 +178,60 @@ std::string DamageName(Damage d)
     return Names[static_cast<int>(d)];
 }
 
-struct PictureCase {
-    std::string picture;
-    Damage damage;
-};
-
-std::string Describe(const PictureCase& c)
-{
-    std::size_t index = static_cast<std::size_t>(std::find(Pictures.begin(), Pictures.end(), c.picture) - Pictures.begin());
-    return "picture" + std::to_string(index) + "_" + DamageName(c.damage);
-}
-
-class DamagedPicture : public ::testing::TestWithParam<PictureCase> {};
+// Each picture in turn, damaged each way: one test per picture, so that the undamaged run the
+// draws are compared with is made once per picture rather than once per damage.
+class DamagedPicture : public ::testing::TestWithParam<int> {};
 
 TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn)
 {
-    const PictureCase& c = GetParam();
-    const std::string shipped = Shipped(c.picture);
-    const bool png = c.picture.substr(c.picture.size() - 4) == ".png";
-    std::string bytes;
-    switch (c.damage) {
-    case Damage::Empty: bytes = ""; break;
-    case Damage::Truncated: bytes = FirstHalf(shipped); break;
-    case Damage::OtherFormat: bytes = OtherFormatPicture(c.picture); break;
-    case Damage::Undecodable: bytes = Shipped("music/藁をも掴めぬ者.mp3").substr(0, 20000); break;
-    case Damage::Random: bytes = RandomBytes(shipped.size(), 7); break;
-    case Damage::Huge: bytes = png ? HugePng() : HugeBmp(); break;
-    }
-    GameDir dir;
-    dir.Write(c.picture, bytes);
-    Outcome run = Replay(dir, ShortRun());
-    ExpectRanToTheEnd(run, ShortWalkFrames);
-
-    // A picture in the other format still loads: the kit goes by the contents, not the name.
-    const bool loads = c.damage == Damage::OtherFormat;
+    const std::string& picture = Pictures[GetParam()];
+    const std::string shipped = Shipped(picture);
+    const bool png = picture.substr(picture.size() - 4) == ".png";
     const Outcome& base = Baseline();
-    for (int frame : ShortWalkDraws) {
-        std::vector<ImageDraw> expected = ImageDraws(base.draws.at(frame));
-        std::vector<ImageDraw> got = ImageDraws(run.draws.at(frame));
-        ASSERT_EQ(got.size(), expected.size()) << "frame " << frame;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("frame " + std::to_string(frame) + ", image draw " + std::to_string(i));
-            EXPECT_EQ(got[i].x, expected[i].x);
-            EXPECT_EQ(got[i].y, expected[i].y);
-            if (IsFrom(expected[i], c.picture) && !loads) {
-                EXPECT_FALSE(got[i].hasSrc) << got[i].src;
-            } else {
-                EXPECT_EQ(got[i].hasSrc, expected[i].hasSrc);
-                EXPECT_EQ(got[i].src, expected[i].src);
+    for (Damage damage : {Damage::Empty, Damage::Truncated, Damage::OtherFormat, Damage::Undecodable, Damage::Random,
+                          Damage::Huge}) {
+        SCOPED_TRACE(DamageName(damage));
+        std::string bytes;
+        switch (damage) {
+        case Damage::Empty: bytes = ""; break;
+        case Damage::Truncated: bytes = FirstHalf(shipped); break;
+        case Damage::OtherFormat: bytes = OtherFormatPicture(picture); break;
+        case Damage::Undecodable: bytes = Shipped("music/藁をも掴めぬ者.mp3").substr(0, 20000); break;
+        case Damage::Random: bytes = RandomBytes(shipped.size(), 7); break;
+        case Damage::Huge: bytes = png ? HugePng() : HugeBmp(); break;
+        }
+        GameDir dir;
+        dir.Write(picture, bytes);
+        Outcome run = Replay(dir, ShortRun());
+        ExpectRanToTheEnd(run, ShortWalkFrames);
+
+        // A picture in the other format still loads: the kit goes by the contents, not the name.
+        const bool loads = damage == Damage::OtherFormat;
+        for (int frame : ShortWalkDraws) {
+            std::vector<ImageDraw> expected = ImageDraws(base.draws.at(frame));
+            std::vector<ImageDraw> got = ImageDraws(run.draws.at(frame));
+            ASSERT_EQ(got.size(), expected.size()) << "frame " << frame;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE("frame " + std::to_string(frame) + ", image draw " + std::to_string(i));
+                EXPECT_EQ(got[i].x, expected[i].x);
+                EXPECT_EQ(got[i].y, expected[i].y);
+                if (IsFrom(expected[i], picture) && !loads) {
+                    EXPECT_FALSE(got[i].hasSrc) << got[i].src;
+                } else {
+                    EXPECT_EQ(got[i].hasSrc, expected[i].hasSrc);
+                    EXPECT_EQ(got[i].src, expected[i].src);
+                }
             }
         }
-    }
-    // Pictures this short run never draws: the kit says in its log that it refused them.
-    if (!loads) {
-        EXPECT_NE(run.log.find("\"" + c.picture + "\" not loaded"), std::string::npos) << run.log;
+        // Pictures this short run never draws: the kit says in its log that it refused them.
+        if (!loads) {
+            EXPECT_NE(run.log.find("\"" + picture + "\" not loaded"), std::string::npos) << run.log;
+        }
     }
 }
 
-std::vector<PictureCase> AllPictureCases()
-{
-    std::vector<PictureCase> cases;
-    for (const std::string& p : Pictures)
-        for (Damage d : {Damage::Empty, Damage::Truncated, Damage::OtherFormat, Damage::Undecodable, Damage::Random,
-                         Damage::Huge})
-            cases.push_back({p, d});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPicture, DamagedPicture, ::testing::ValuesIn(AllPictureCases()),
-                         [](const auto& info) { return Describe(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPicture, DamagedPicture, ::testing::Range(0, static_cast<int>(Pictures.size())),
+                         [](const auto& info) { return std::string(PictureNames[info.param]); });
 
 TEST(ShippedFiles, ShortWalkDrawsEveryPictureItShouldAndStaysSmall)
 {
