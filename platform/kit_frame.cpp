@@ -115,6 +115,8 @@ struct State {
     std::int64_t startNs = 0;  // real clock at InitKit
     long long presented = 0;
     std::uint8_t keys[256] = {};
+    // Keys pressed since the last sample: a tap shorter than a frame still counts once.
+    bool pressedSinceSample[SDL_NUM_SCANCODES] = {};
 
     // SDL
     int lockFd = -1;
@@ -272,6 +274,9 @@ bool OpenWindow() {
 void HandleEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         state.closed = true;
+    } else if (e.type == SDL_KEYDOWN) {
+        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+            state.pressedSinceSample[e.key.keysym.scancode] = true;
     } else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: state.closed = true; break;
@@ -304,8 +309,9 @@ int SdlProcessFrameMessages() {
     const Uint8* now = SDL_GetKeyboardState(nullptr);
     for (int code = 0; code < 256; ++code) {
         SDL_Scancode sc = ScancodeFor(code);
-        state.keys[code] = sc != SDL_SCANCODE_UNKNOWN && now[sc] ? 1 : 0;
+        state.keys[code] = sc != SDL_SCANCODE_UNKNOWN && (now[sc] || state.pressedSinceSample[sc]) ? 1 : 0;
     }
+    std::fill(std::begin(state.pressedSinceSample), std::end(state.pressedSinceSample), false);
     return state.closed ? -1 : 0;
 }
 

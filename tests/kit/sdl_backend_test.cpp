@@ -85,4 +85,23 @@ TEST_F(SdlBackendTest, FrameLoopIsPacedAtSixtyAndEndsOnClose) {
     EXPECT_NE(text.find("60 frames presented"), std::string::npos) << text;
 }
 
+TEST_F(SdlBackendTest, TapShorterThanAFrameStillCountsForOneSample) {
+    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    EXPECT_EQ(IsKeyDown(KeyRight), 0);
+    // Pressed and released between two samples, as on a loaded machine.
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event key{};
+        key.type = type;
+        key.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+        SDL_PushEvent(&key);
+    }
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    EXPECT_EQ(IsKeyDown(KeyRight), 1) << "the tap is seen by the next sample";
+    EXPECT_EQ(IsKeyDown(KeyLeft), 0);
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    EXPECT_EQ(IsKeyDown(KeyRight), 0) << "and only by that one";
+    EndKit();
+}
+
 }  // namespace
