@@ -1,0 +1,97 @@
+// The shipped game played through: the checker's shortest route of every stage, typed into the
+// real program through the replay runner, must clear all twelve stages in time, reach the ending
+// and come back to the title on Z.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checker.h"
+#include "kit_host.h"
+
+namespace {
+
+// The integer after "name": in one trace line, or -1.
+long Field(const std::string& line, const std::string& name) {
+    std::string key = "\"" + name + "\":";
+    auto at = line.find(key);
+    if (at == std::string::npos) return -1;
+    return std::strtol(line.c_str() + at + key.size(), nullptr, 10);
+}
+
+const char* KeyName(const RouteStep& step) {
+    if (step.dirX > 0) return "Right";
+    if (step.dirX < 0) return "Left";
+    if (step.dirY > 0) return "Down";
+    return "Up";
+}
+
+TEST(Playthrough, ShortestRoutesClearEveryStageReachTheEndingAndReturnToTheTitle) {
+    KitSelectBackend(KitBackend::Headless);
+    // Each press is held for one frame and followed by eleven free ones, so every press fires
+    // at once and warps have long settled before the next.
+    constexpr int PressEvery = 12;
+    // From the frame of arrival: 60 end-delay frames, the 60-frame caption and its start frame.
+    constexpr int NextStageAfter = 140;
+
+    std::ostringstream script;
+    script << "3 keys R\n4 keys\n";
+    int frame = 140;  // stage 1's play begins after its 120-frame message
+    std::map<int, int> stageOfFirstPress;
+    for (int stage = 1; stage <= StageCount; ++stage) {
+        StageCheck check = CheckStage(BRAKMOOR_ROOT_DIR, stage);
+        // Stage 11 cannot be cleared without its key, so stage 12 always begins holding it.
+        const SolveResult& solved = stage == 12 ? check.withKey : check.withoutKey;
+        ASSERT_TRUE(solved.exitReached) << "stage " << stage << " has no route";
+        ASSERT_FALSE(solved.route.empty()) << "stage " << stage;
+        stageOfFirstPress[frame] = stage;
+        for (const RouteStep& step : solved.route) {
+            script << frame << " keys " << KeyName(step) << "\n" << frame + 1 << " keys\n";
+            frame += PressEvery;
+        }
+        frame += NextStageAfter - PressEvery;
+    }
+    // The ending's last picture takes Z from its 390th frame on.
+    int zFrame = frame + 470;
+    script << zFrame << " keys Z\n" << zFrame + 1 << " keys\n";
+    int lastFrame = zFrame + 10;
+
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "brakmoor_playthrough";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "input.txt") << script.str();
+    // The game runs in the repository root, where its files are.
+    std::string command = std::string("cd '") + BRAKMOOR_ROOT_DIR + "' && '" + BRAKMOOR_REPLAY + "' --frames " +
+                          std::to_string(lastFrame) + " --input '" + (dir / "input.txt").string() + "' --trace '" +
+                          (dir / "trace.jsonl").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream trace(dir / "trace.jsonl");
+    std::string line, last;
+    std::map<long, long> stageAtFrame;
+    long endingFrame = -1, gameOverFrame = -1, maxStage = 0;
+    while (std::getline(trace, line)) {
+        long f = Field(line, "frame"), scene = Field(line, "scene"), stage = Field(line, "stage");
+        stageAtFrame[f] = stage;
+        if (scene == SceneEnding && endingFrame < 0) endingFrame = f;
+        if (scene == SceneGameOver && gameOverFrame < 0) gameOverFrame = f;
+        if (scene == ScenePlay && stage > maxStage) maxStage = stage;
+        last = line;
+    }
+    EXPECT_EQ(gameOverFrame, -1) << "the time ran out at frame " << gameOverFrame;
+    for (const auto& [pressFrame, stage] : stageOfFirstPress)
+        EXPECT_EQ(stageAtFrame[pressFrame], stage) << "stage " << stage << " was not under way at frame " << pressFrame;
+    EXPECT_EQ(maxStage, 12);
+    EXPECT_GT(endingFrame, 0) << "the ending never began; last frame: " << last;
+    EXPECT_LT(endingFrame, zFrame - 390) << "the ending began too late for Z to count";
+    EXPECT_EQ(Field(last, "scene"), SceneTitle) << last;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
