@@ -27,7 +27,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     enum Kind { Opaque, Keyed, Blended } kind = Opaque;
-    std::vector<std::uint32_t> rgb;    // 0x00RRGGBB
+    PixelVector rgb;  // 0x00RRGGBB
     std::vector<std::uint8_t> alpha;   // empty when Opaque
 };
 
@@ -38,7 +38,7 @@ KitColor transparentColor = 0;
 struct Decoded {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> argb;
+    PixelVector argb;
 };
 
 std::uint32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }

@@ -22,13 +22,34 @@ void LogOpen();
 void LogClose();
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// --- Pixel memory (kit_raster.cpp) ---
+// Large pixel buffers (the screen, full-screen pictures) come straight from the system in
+// 2 MB-aligned blocks marked for huge pages and filled in at once: touching a fresh buffer
+// page by page costs a fault every 4 KB, which dominates start-up on a virtual machine.
+// Small buffers come from the heap as usual.
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+using PixelVector = std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>;
+
 // --- Framebuffer and drawing (kit_raster.cpp) ---
 // The one picture both backends draw into, 0x00RRGGBB row by row. Screen and back buffer
 // share it: the game clears and redraws every frame, so nothing tells them apart.
 struct Framebuffer {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    PixelVector pixels;
 };
 Framebuffer& Screen();
 void ResizeScreen(int width, int height);

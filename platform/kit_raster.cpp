@@ -2,9 +2,13 @@
 // recording and the screenshot that tools read from it.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "kit_internal.h"
 
@@ -28,6 +32,43 @@ void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
         std::memcpy(first + static_cast<std::size_t>(y - top) * screen.width, first, count * sizeof(std::uint32_t));
 }
 }  // namespace
+
+namespace {
+constexpr std::size_t HugePage = 2u << 20;
+constexpr std::size_t LargeBuffer = 1u << 20;
+
+std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+    if (bytes < LargeBuffer) {
+        if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+        throw std::bad_alloc();
+    }
+    // Map one huge page more than needed and trim both ends to an aligned block.
+    std::size_t size = MappedSize(bytes);
+    void* raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    std::size_t tail = start + size + HugePage - (aligned + size);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);  // advice only: without it the pages are ordinary
+#ifdef MADV_POPULATE_WRITE
+    madvise(p, size, MADV_POPULATE_WRITE);
+#endif
+    return p;
+}
+
+void FreePixels(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    if (bytes < LargeBuffer)
+        std::free(p);
+    else
+        munmap(p, MappedSize(bytes));
+}
 
 Framebuffer& Screen() { return screen; }
 
