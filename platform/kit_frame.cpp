@@ -133,6 +133,11 @@ struct State {
     std::int64_t lastPresentNs = 0;
     std::int64_t anchorNs = 0;
     std::int64_t paceFrame = 0;
+    // Paced by the timer, a frame that shows nothing new is not put on the window again: the
+    // title, for one, is the same picture for as long as it stands. `shown` is the last picture
+    // put there; `mustShow` asks for the next frame whatever it holds (new texture, exposed).
+    PixelVector shown;
+    bool mustShow = true;
 
     // Headless
     std::vector<HeadlessEvent> script;
@@ -182,6 +187,7 @@ bool MakeTexture(int width, int height) {
     if (!state.texture) return false;
     SDL_SetTextureBlendMode(state.texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(state.renderer, width, height);
+    state.mustShow = true;
     return true;
 }
 
@@ -289,6 +295,13 @@ void HandleEvent(const SDL_Event& e) {
             case SDL_WINDOWEVENT_MAXIMIZED: state.minimized = false; break;
             default: break;
         }
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: state.mustShow = true; break;
+            default: break;
+        }
     }
 }
 
@@ -304,6 +317,7 @@ int SdlProcessFrameMessages() {
         MusicPause(false);
         Reanchor();
         state.lastPresentNs = 0;
+        state.mustShow = true;
         Log("window active again");
     }
     const Uint8* now = SDL_GetKeyboardState(nullptr);
@@ -384,6 +398,29 @@ void Pace() {
     }
     while (MonotonicNs() < deadline) {
     }
+}
+
+// Whether the screen differs from what the window shows; if so, `shown` takes the new rows
+// and [*top, *bottom) is the band of rows that changed.
+bool ScreenChanged(const Framebuffer& s, int* top, int* bottom) {
+    std::size_t rowBytes = static_cast<std::size_t>(s.width) * sizeof(std::uint32_t);
+    if (state.mustShow || state.shown.size() != s.pixels.size()) {
+        state.shown.assign(s.pixels.begin(), s.pixels.end());
+        state.mustShow = false;
+        *top = 0;
+        *bottom = s.height;
+        return true;
+    }
+    *top = s.height;
+    *bottom = 0;
+    for (int y = 0; y < s.height; ++y) {
+        std::size_t at = static_cast<std::size_t>(y) * s.width;
+        if (std::memcmp(state.shown.data() + at, s.pixels.data() + at, rowBytes) == 0) continue;
+        std::memcpy(state.shown.data() + at, s.pixels.data() + at, rowBytes);
+        *top = std::min(*top, y);
+        *bottom = y + 1;
+    }
+    return *top < *bottom;
 }
 
 void AfterPresent() {
@@ -513,10 +550,16 @@ int PresentBackBuffer() {
     }
     kit::Framebuffer& s = kit::Screen();
     if (state.texture && !state.minimized) {
-        SDL_UpdateTexture(state.texture, nullptr, s.pixels.data(), s.width * 4);
-        SDL_RenderClear(state.renderer);
-        SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
-        SDL_RenderPresent(state.renderer);
+        // Under vsync every frame is presented: the present is what paces the loop.
+        int top = 0, bottom = s.height;
+        if (state.vsync || kit::ScreenChanged(s, &top, &bottom)) {
+            SDL_Rect band{0, top, s.width, bottom - top};
+            SDL_UpdateTexture(state.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
+                              s.width * 4);
+            SDL_RenderClear(state.renderer);
+            SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+            SDL_RenderPresent(state.renderer);
+        }
     }
     kit::Pace();
     kit::AfterPresent();
