@@ -388,15 +388,12 @@ void Pace() {
         Reanchor();
         return;
     }
-    // Sleep to just short of the deadline, then spin the last stretch for an even beat.
-    constexpr std::int64_t SpinNs = 200'000;
-    if (deadline - now > SpinNs) {
-        std::int64_t wake = deadline - SpinNs;
-        timespec ts{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
+    // Sleep to the deadline itself: deadlines are absolute, so a late wake-up shifts one frame
+    // and is not carried into the next, and a spin would cost a core's share on every frame.
+    if (deadline > now) {
+        timespec ts{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         }
-    }
-    while (MonotonicNs() < deadline) {
     }
 }
 
