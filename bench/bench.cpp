@@ -4,6 +4,10 @@
 //
 //   brakmoor-bench [Google Benchmark options]
 //   brakmoor-bench --whole-game-script FILE   writes an input script that plays the whole game
+//   brakmoor-bench --startup T0               runs the game headless until the first title frame
+//                                             is presented and prints the time since T0
+//                                             (microseconds of CLOCK_REALTIME, taken by the caller
+//                                             just before starting this process) and the CPU used
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/resource.h>
+#include <time.h>
 
 #include "game.h"
 #include "kit_host.h"
@@ -127,6 +133,21 @@ void BM_PlayFrame(benchmark::State& st)
 }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// A title frame: the music already playing, no key down, the title picture drawn and presented.
+void BM_TitleFrame(benchmark::State& st)
+{
+    StartKit();
+    game.scene = SceneTitle;
+    game.titleStarted = false;
+    Frame(RunTitle);
+    long long before = allocations.load();
+    for (auto _ : st) Frame(RunTitle);
+    if (game.scene != SceneTitle) st.SkipWithError("the title was left");
+    st.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond);
+
 // The five texts of a play frame, as DrawPlayScene writes them.
 void BM_PlayTexts(benchmark::State& st)
 {
@@ -175,11 +196,37 @@ void BM_StagePreparation(benchmark::State& st)
 }
 BENCHMARK(BM_StagePreparation)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosecond);
 
+// Frame 1 loads the pictures; frame 2 is the first title frame.
+int Startup(const char* t0Text)
+{
+    long long t0 = std::atoll(t0Text);
+    double wallMs = 0, cpuMs = 0;
+    KitSelectBackend(KitBackend::Headless);
+    HeadlessSetFrameLimit(2);
+    HeadlessSetFrameHook([&](int frame) {
+        if (frame != 2) return;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        wallMs = (static_cast<double>(now.tv_sec) * 1e6 + now.tv_nsec / 1e3 - static_cast<double>(t0)) / 1e3;
+        rusage ru;
+        getrusage(RUSAGE_SELF, &ru);
+        cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    });
+    int result = GameMain();
+    if (result != 0 || wallMs <= 0 || game.scene != SceneTitle) {
+        std::fprintf(stderr, "brakmoor-bench: the title was not reached\n");
+        return 1;
+    }
+    std::printf("%.2f %.2f\n", wallMs, cpuMs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--whole-game-script") == 0) return WriteWholeGameScript(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--startup") == 0) return Startup(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();
