@@ -36,9 +36,19 @@ int ToInt(const char* s) {
 
 // --- X side ---
 
+// The one connection of a run, closed at exit whichever way a command returns.
+Display* opened = nullptr;
+
+void CloseDisplay() {
+    if (opened) XCloseDisplay(opened);
+    opened = nullptr;
+}
+
 Display* Open() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) Die("cannot open the display");
+    opened = d;
+    std::atexit(CloseDisplay);
     return d;
 }
 
@@ -304,7 +314,7 @@ int main(int argc, char** argv) {
         } else {
             SaveShot(d, w, argv[3]);
         }
-        XCloseDisplay(d);
+        CloseDisplay();
         return 0;
     }
     if (cmd == "decoy") {
@@ -325,7 +335,7 @@ int main(int argc, char** argv) {
         while (read(0, &c, 1) > 0) {
         }
         XDestroyWindow(d, w);
-        XCloseDisplay(d);
+        CloseDisplay();
         return 0;
     }
     if (cmd == "size") {
