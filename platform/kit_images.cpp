@@ -29,31 +29,7 @@ struct Picture {
     enum Kind { Opaque, Keyed, Blended } kind = Opaque;
     PixelVector rgb;  // 0x00RRGGBB
     std::vector<std::uint8_t> alpha;   // empty when Opaque
-    // Keyed: the opaque runs of each row, copied whole when drawn instead of pixel by pixel.
-    // Row r's runs are runs[rowRuns[r]] up to runs[rowRuns[r + 1]].
-    struct Run {
-        int start, length;
-    };
-    std::vector<Run> runs;
-    std::vector<std::uint32_t> rowRuns;
 };
-
-void FindRuns(Picture& pic) {
-    pic.rowRuns.assign(static_cast<std::size_t>(pic.height) + 1, 0);
-    for (int y = 0; y < pic.height; ++y) {
-        const std::uint8_t* a = pic.alpha.data() + static_cast<std::size_t>(y) * pic.width;
-        for (int x = 0; x < pic.width;) {
-            if (!a[x]) {
-                ++x;
-                continue;
-            }
-            int start = x;
-            while (x < pic.width && a[x]) ++x;
-            pic.runs.push_back({start, x - start});
-        }
-        pic.rowRuns[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(pic.runs.size());
-    }
-}
 
 std::vector<Picture> pictures;
 int firstHandle = 1;  // handles below this were discarded by a screen-mode change
@@ -237,7 +213,6 @@ Picture Cut(const Decoded& d, int left, int top, int width, int height, std::str
     } else {
         pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
         pic.alpha = std::move(alpha);
-        if (pic.kind == Picture::Keyed) FindRuns(pic);
     }
     return pic;
 }
@@ -259,7 +234,6 @@ Picture Adopt(Decoded&& d, std::string src) {
         pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
         pic.alpha.resize(d.argb.size());
         for (std::size_t i = 0; i < d.argb.size(); ++i) pic.alpha[i] = static_cast<std::uint8_t>(d.argb[i] >> 24);
-        if (pic.kind == Picture::Keyed) FindRuns(pic);
     }
     for (std::uint32_t& p : d.argb) p &= 0xFFFFFF;
     pic.rgb = std::move(d.argb);
@@ -369,12 +343,9 @@ int DrawImage(int x, int y, int handle, bool transparent) {
         if (kind == Picture::Opaque) {
             std::memcpy(dst, src, sizeof(std::uint32_t) * count);
         } else if (kind == Picture::Keyed) {
-            std::size_t r = static_cast<std::size_t>(row - y);
-            for (std::uint32_t k = pic->rowRuns[r]; k < pic->rowRuns[r + 1]; ++k) {
-                const Picture::Run& run = pic->runs[k];
-                int from = std::max(run.start - sx, 0), to = std::min(run.start + run.length - sx, count);
-                if (from < to) std::memcpy(dst + from, src + from, sizeof(std::uint32_t) * (to - from));
-            }
+            const std::uint8_t* a = pic->alpha.data() + srcIndex;
+            for (int i = 0; i < count; ++i)
+                if (a[i]) dst[i] = src[i];
         } else {
             const std::uint8_t* a = pic->alpha.data() + srcIndex;
             for (int i = 0; i < count; ++i) {
