@@ -35,7 +35,18 @@ void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
 
 namespace {
 constexpr std::size_t HugePage = 2u << 20;
+// Under AddressSanitizer every buffer comes from the allocator it watches, so overruns are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t LargeBuffer = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t LargeBuffer = SIZE_MAX;
+#else
 constexpr std::size_t LargeBuffer = 1u << 20;
+#endif
+#else
+constexpr std::size_t LargeBuffer = 1u << 20;
+#endif
 
 std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
 }  // namespace
