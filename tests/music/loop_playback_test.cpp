@@ -74,9 +74,12 @@ TEST_P(LoopPlayback, CrossesTheLoopPointWithoutAGapOrAJump) {
     ASSERT_EQ(InitKit(), 0);
     ASSERT_EQ(PlayMusicFile(path.c_str(), MusicLoop), 0);
     const size_t after = 3 * kRate;  // heard past the seam
-    const size_t wanted = (piece.Frames() + after + 5 * kRate) * 4;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    // With no delay the driver writes silence as fast as it can until the piece starts, so
+    // count from what it had written by then.
     struct stat st {};
+    const size_t before = stat(raw.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    const size_t wanted = before + (piece.Frames() + after + 5 * kRate) * 4;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while ((stat(raw.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) < wanted) &&
            std::chrono::steady_clock::now() < deadline) {
         EXPECT_EQ(IsMusicPlaying(), 1);
