@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct LayerReport {
 };
 
 LayerReport InspectLayer(const std::string& path, LayerKind kind);
+
+// A regular file opened for reading, or nullptr (missing, unreadable, a folder or a pipe).
+std::FILE* OpenRegularFile(const std::string& path);
 
 // Terrain and item codes the game's tables name.
 bool KnownTerrain(int code);

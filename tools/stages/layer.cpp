@@ -7,6 +7,16 @@
 
 #include "checker.h"
 
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    // Folders and pipes are no stage files: reading them would fail oddly or hang.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "rb");
+}
+
 namespace {
 
 constexpr int RowValues = BoardCells;
@@ -20,11 +30,7 @@ constexpr int ListedCells = 6;
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, bool* tooLarge)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(path);
     if (!f) {
         return false;
     }

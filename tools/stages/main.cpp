@@ -41,11 +41,7 @@ bool IsDirectory(const std::string& path)
 
 bool IsReadableFile(const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(path);
     if (!f) {
         return false;
     }
