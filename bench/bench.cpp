@@ -28,31 +28,40 @@ namespace {
 std::atomic<long long> allocations{0};
 }
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 bool kitUp = false;
 
 // The kit headless, as brakmoor-replay runs it, with every picture loaded.
-void StartKit()
-{
+void StartKit() {
     if (kitUp) return;
     KitSelectBackend(KitBackend::Headless);
     ChangeWindowMode(true);
@@ -66,15 +75,15 @@ void StartKit()
     LoadAssets();
     PresentBackBuffer();
     if (game.backgroundImage <= 0 || game.tileImages[1] <= 0) {
-        std::fprintf(stderr, "brakmoor-bench: no pictures under graphic/ (run it from the repository root)\n");
+        std::fprintf(stderr,
+                     "brakmoor-bench: no pictures under graphic/ (run it from the repository root)\n");
         std::exit(1);
     }
     kitUp = true;
 }
 
 // One iteration of the game's frame loop, as GameMain runs it.
-void Frame(void (*handler)())
-{
+void Frame(void (*handler)()) {
     ProcessFrameMessages();
     ClearDrawTarget();
     handler();
@@ -86,8 +95,7 @@ constexpr int RemainingFor[5] = {5000, 2500, 1200, 400, -30};
 
 // Places the game in the middle of stage `stage`: board read, play started, a looping piece
 // of music already playing (the playlist's last row), clocks where `level` puts the flood.
-void EnterPlay(int stage)
-{
+void EnterPlay(int stage) {
     StartKit();
     game.stage = stage;
     game.introFrames = 0;
@@ -101,8 +109,7 @@ void EnterPlay(int stage)
     Frame(RunPlay);  // starts the music
 }
 
-void SetClocks(int level)
-{
+void SetClocks(int level) {
     game.totalFrames = 4000;
     game.stageFrames = 1234;
     game.timeLimit = game.totalFrames + RemainingFor[level];
@@ -115,8 +122,7 @@ void SetClocks(int level)
 }
 
 // A steady play frame: no key held, music playing, the whole picture drawn and presented.
-void BM_PlayFrame(benchmark::State& st)
-{
+void BM_PlayFrame(benchmark::State& st) {
     int level = static_cast<int>(st.range(0));
     EnterPlay(12);
     SetClocks(level);
@@ -127,15 +133,16 @@ void BM_PlayFrame(benchmark::State& st)
         Frame(RunPlay);
     }
     long long made = allocations.load() - before;
-    if (game.floodLevel != level || game.scene != ScenePlay) st.SkipWithError("the frame left the intended state");
-    st.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    if (game.floodLevel != level || game.scene != ScenePlay)
+        st.SkipWithError("the frame left the intended state");
+    st.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     st.counters["flood_level"] = game.floodLevel;
 }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // A title frame: the music already playing, no key down, the title picture drawn and presented.
-void BM_TitleFrame(benchmark::State& st)
-{
+void BM_TitleFrame(benchmark::State& st) {
     StartKit();
     game.scene = SceneTitle;
     game.titleStarted = false;
@@ -149,8 +156,7 @@ void BM_TitleFrame(benchmark::State& st)
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond);
 
 // The five texts of a play frame, as DrawPlayScene writes them.
-void BM_PlayTexts(benchmark::State& st)
-{
+void BM_PlayTexts(benchmark::State& st) {
     EnterPlay(12);
     long long before = allocations.load();
     int total = 4000, stageTime = 1234;
@@ -171,8 +177,7 @@ void BM_PlayTexts(benchmark::State& st)
 BENCHMARK(BM_PlayTexts)->Unit(benchmark::kMicrosecond);
 
 // The first frame: screen mode, colours, the tile sheet and every picture, read and decoded.
-void BM_FirstFrame(benchmark::State& st)
-{
+void BM_FirstFrame(benchmark::State& st) {
     StartKit();
     for (auto _ : st) {
         game.scene = SceneLoadAssets;
@@ -183,8 +188,7 @@ void BM_FirstFrame(benchmark::State& st)
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 
 // A stage's first intro frame: the stage table, the map file (and the item script on 11, 12).
-void BM_StagePreparation(benchmark::State& st)
-{
+void BM_StagePreparation(benchmark::State& st) {
     StartKit();
     int stage = static_cast<int>(st.range(0));
     for (auto _ : st) {
@@ -197,8 +201,7 @@ void BM_StagePreparation(benchmark::State& st)
 BENCHMARK(BM_StagePreparation)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 // Frame 1 loads the pictures; frame 2 is the first title frame.
-int Startup(const char* t0Text)
-{
+int Startup(const char* t0Text) {
     long long t0 = std::atoll(t0Text);
     double wallMs = 0, cpuMs = 0;
     KitSelectBackend(KitBackend::Headless);
@@ -210,7 +213,8 @@ int Startup(const char* t0Text)
         wallMs = (static_cast<double>(now.tv_sec) * 1e6 + now.tv_nsec / 1e3 - static_cast<double>(t0)) / 1e3;
         rusage ru;
         getrusage(RUSAGE_SELF, &ru);
-        cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+        cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+                (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
     });
     int result = GameMain();
     if (result != 0 || wallMs <= 0 || game.scene != SceneTitle) {
@@ -223,8 +227,7 @@ int Startup(const char* t0Text)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--whole-game-script") == 0) return WriteWholeGameScript(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--startup") == 0) return Startup(argv[2]);
     benchmark::Initialize(&argc, argv);

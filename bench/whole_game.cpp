@@ -27,16 +27,14 @@ struct Driver {
     bool lost = false;
     std::string error;
 
-    void Keys(int frame, const std::string& names)
-    {
+    void Keys(int frame, const std::string& names) {
         if (names == keysDown) return;
         keysDown = names;
         script += std::to_string(frame) + " keys" + (names.empty() ? "" : " " + names) + "\n";
     }
 
     // Decides the keys held in frame `next`, from the state after the frame before it.
-    void Next(int next)
-    {
+    void Next(int next) {
         std::string keys;
         switch (game.scene) {
         case SceneTitle:
@@ -63,7 +61,8 @@ struct Driver {
                 const RouteStep& s = (*route)[step];
                 if (s.fromX != game.playerX || s.fromY != game.playerY) {
                     if (error.empty())
-                        error = "stage " + std::to_string(stage) + ": off the route at step " + std::to_string(step);
+                        error = "stage " + std::to_string(stage) + ": off the route at step " +
+                                std::to_string(step);
                     break;
                 }
                 keys = s.dirX < 0 ? "Left" : s.dirX > 0 ? "Right" : s.dirY < 0 ? "Up" : "Down";
@@ -94,8 +93,7 @@ struct Driver {
 
 }  // namespace
 
-int WriteWholeGameScript(const char* path)
-{
+int WriteWholeGameScript(const char* path) {
     Driver d;
     for (int stage = 1; stage <= StageCount; ++stage) {
         StageCheck check = CheckStage(".", stage);

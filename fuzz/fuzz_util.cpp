@@ -13,17 +13,16 @@ namespace {
 
 std::string workFolder;
 
-void RemoveWorkFolder()
-{
+void RemoveWorkFolder() {
     std::error_code ec;
     if (!workFolder.empty()) fs::remove_all(workFolder, ec);
 }
 
 }  // namespace
 
-std::string EnterWorkFolder(const char* name)
-{
-    std::string pattern = (fs::temp_directory_path() / (std::string("brakmoor-fuzz-") + name + "-XXXXXX")).string();
+std::string EnterWorkFolder(const char* name) {
+    std::string pattern =
+        (fs::temp_directory_path() / (std::string("brakmoor-fuzz-") + name + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
         std::perror("fuzz: cannot make a working folder");
         std::abort();
@@ -33,8 +32,7 @@ std::string EnterWorkFolder(const char* name)
     return workFolder;
 }
 
-void LinkRepositoryFolder(const char* name)
-{
+void LinkRepositoryFolder(const char* name) {
     std::error_code ec;
     fs::create_directory_symlink(fs::path(BRAKMOOR_SOURCE_DIR) / name, name, ec);
     if (ec) {
@@ -43,8 +41,7 @@ void LinkRepositoryFolder(const char* name)
     }
 }
 
-void WriteFileBytes(const std::string& path, std::string_view bytes)
-{
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
         std::perror(("fuzz: cannot write " + path).c_str());
@@ -52,14 +49,12 @@ void WriteFileBytes(const std::string& path, std::string_view bytes)
     }
 }
 
-void RemoveFile(const std::string& path)
-{
+void RemoveFile(const std::string& path) {
     std::remove(path.c_str());
 }
 
 void SplitAt(std::string_view text, std::string_view marker, std::string_view* first,
-             std::string_view* second)
-{
+             std::string_view* second) {
     std::size_t at = text.find(marker);
     if (at == std::string_view::npos) {
         *first = text;
@@ -70,8 +65,7 @@ void SplitAt(std::string_view text, std::string_view marker, std::string_view* f
     *second = text.substr(at + marker.size());
 }
 
-void MakeFolder(const char* name)
-{
+void MakeFolder(const char* name) {
     std::error_code ec;
     fs::create_directories(name, ec);
     if (ec) {
@@ -80,8 +74,7 @@ void MakeFolder(const char* name)
     }
 }
 
-void LinkRepositoryFile(const char* path)
-{
+void LinkRepositoryFile(const char* path) {
     std::error_code ec;
     fs::create_symlink(fs::path(BRAKMOOR_SOURCE_DIR) / path, path, ec);
     if (ec) {

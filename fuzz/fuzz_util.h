@@ -23,8 +23,7 @@ class ByteReader {
 public:
     ByteReader(const std::uint8_t* data, std::size_t size)
         : text_(reinterpret_cast<const char*>(data), size) {}
-    std::uint8_t Byte()
-    {
+    std::uint8_t Byte() {
         if (text_.empty()) return 0;
         std::uint8_t b = static_cast<std::uint8_t>(text_[0]);
         text_.remove_prefix(1);

@@ -21,19 +21,20 @@ constexpr int ArrowKeys[4] = {KeyUp, KeyDown, KeyLeft, KeyRight};
 
 GameState loaded;  // the state right after the pictures were loaded
 
-void Check(bool ok, const char* what)
-{
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "layer_fuzz: %s\n", what);
         std::abort();
     }
 }
 
-void FillBoard(int kind)
-{
+void FillBoard(int kind) {
     for (int x = 0; x < LayerSize; ++x) {
         for (int y = 0; y < LayerSize; ++y) {
-            game.mapLayer[x][y] = kind == 0 ? 0 : kind == 1 ? TerrainFloor : (x + y) % 2 ? TerrainFloorAlt : 2;
+            game.mapLayer[x][y] = kind == 0     ? 0
+                                  : kind == 1   ? TerrainFloor
+                                  : (x + y) % 2 ? TerrainFloorAlt
+                                                : 2;
             game.itemLayer[x][y] = kind == 3 ? (x * 7 + y) % 34 : 0;
         }
     }
@@ -41,8 +42,7 @@ void FillBoard(int kind)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterWorkFolder("layer");
     LinkRepositoryFolder("graphic");
     MakeFolder("data");
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
     int stage = in.Byte() % StageCount + 1;
     int files = in.Byte();
@@ -97,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RunPlay();
         Check(game.floodLevel >= 0 && game.floodLevel <= 4, "flood level out of range");
         // A step back from a wall the player never walked onto may leave the board by one cell.
-        Check(game.playerX >= -1 && game.playerX <= BoardCells && game.playerY >= -1 && game.playerY <= BoardCells,
+        Check(game.playerX >= -1 && game.playerX <= BoardCells && game.playerY >= -1 &&
+                  game.playerY <= BoardCells,
               "player more than one cell off the board");
     }
     for (int key : ArrowKeys) HeadlessSetKeyDown(key, false);

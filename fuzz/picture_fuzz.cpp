@@ -18,21 +18,18 @@ namespace {
 constexpr int MaxTiles = 64;
 const char* const PictureFile = "picture";
 
-void Check(bool ok, const char* what)
-{
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "picture_fuzz: %s\n", what);
         std::abort();
     }
 }
 
-bool Names(int handle)
-{
+bool Names(int handle) {
     return KitImageSource(handle, nullptr);
 }
 
-void DrawEverywhere(int handle)
-{
+void DrawEverywhere(int handle) {
     static const int Spots[][2] = {{0, 0}, {-31, -31}, {799, 599}, {780, 580}, {-100000, 5}, {5, 2147483600}};
     for (const auto& spot : Spots) {
         DrawImage(spot[0], spot[1], handle, true);
@@ -42,8 +39,7 @@ void DrawEverywhere(int handle)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterWorkFolder("picture");
     KitSelectBackend(KitBackend::Headless);
     ChangeWindowMode(true);
@@ -51,8 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
     int layout = in.Byte();
     int width = in.Byte() % 64 + 1, height = in.Byte() % 64 + 1;

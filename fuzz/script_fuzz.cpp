@@ -11,24 +11,21 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "script_fuzz: %s\n", what);
         std::abort();
     }
 }
 
-bool KnownKey(int code)
-{
+bool KnownKey(int code) {
     static const int Keys[] = {KeyR, KeyZ, KeyUp, KeyDown, KeyLeft, KeyRight, KeyEscape};
     return std::find(std::begin(Keys), std::end(Keys), code) != std::end(Keys);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<HeadlessEvent> events;
     ScriptError error;

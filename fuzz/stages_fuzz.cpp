@@ -21,8 +21,7 @@ std::string folder;
 // file by file and solved with a small state limit instead.
 constexpr int FullCheckRemovables = 8;
 
-int CountRemovables(std::string_view text)
-{
+int CountRemovables(std::string_view text) {
     int count = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] < '0' || text[i] > '9') {
@@ -39,8 +38,7 @@ int CountRemovables(std::string_view text)
     return count;
 }
 
-void Check(bool ok, const char* what)
-{
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "stages_fuzz: %s\n", what);
         std::abort();
@@ -49,21 +47,20 @@ void Check(bool ok, const char* what)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder = EnterWorkFolder("stages");
     MakeFolder("data");
     // Only the pictures the map draws: loading the big scene pictures would dominate each run.
     MakeFolder("graphic");
-    for (const char* name : {"graphic/マップ.bmp", "graphic/鍵.bmp", "graphic/扉.bmp", "graphic/背景(仮）.png"})
+    for (const char* name :
+         {"graphic/マップ.bmp", "graphic/鍵.bmp", "graphic/扉.bmp", "graphic/背景(仮）.png"})
         LinkRepositoryFile(name);
     // The reports go to standard output; only a crash is of interest here.
     Check(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot silence the reports");
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
     int stage = in.Byte() % StageCount + 1;
     int flags = in.Byte();

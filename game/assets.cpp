@@ -2,8 +2,7 @@
 // (a mode change discards loaded pictures and resets the colour key).
 #include "game.h"
 
-void LoadAssets()
-{
+void LoadAssets() {
     SetScreenMode(800, 600, 16, 60);
     SelectBackBuffer();
     SetClearColor(0, 0, 0);

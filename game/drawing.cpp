@@ -9,15 +9,12 @@ struct FloodRow {
 };
 
 const FloodRow FloodRows[5] = {
-    {"浸水状況：余裕", 255, 255, 255},
-    {"浸水状況：低", 200, 190, 190},
-    {"浸水状況：中", 190, 150, 150},
-    {"浸水状況：高", 180, 100, 100},
+    {"浸水状況：余裕", 255, 255, 255},       {"浸水状況：低", 200, 190, 190},
+    {"浸水状況：中", 190, 150, 150},         {"浸水状況：高", 180, 100, 100},
     {"浸水状況：YOU ARE DIED", 170, 40, 40},
 };
 
-int FloodLevelFor(long long remaining)
-{
+int FloodLevelFor(long long remaining) {
     if (remaining >= 3600) return 0;
     if (remaining >= 1800) return 1;
     if (remaining >= 900) return 2;
@@ -25,20 +22,17 @@ int FloodLevelFor(long long remaining)
     return 4;
 }
 
-int CellLeft(int x)
-{
+int CellLeft(int x) {
     return 12 + 32 * x;
 }
 
-int TileImage(int index)
-{
+int TileImage(int index) {
     return index >= 0 && index < TileCount ? game.tileImages[index] : 0;
 }
 
 }  // namespace
 
-int LookupTileImage(int code)
-{
+int LookupTileImage(int code) {
     if (code == 0) {
         return game.tileImages[0];
     }
@@ -69,8 +63,7 @@ int LookupTileImage(int code)
     return 0;
 }
 
-void DrawPlayScene()
-{
+void DrawPlayScene() {
     long long remaining = static_cast<long long>(game.timeLimit) - game.totalFrames;
     game.floodLevel = FloodLevelFor(remaining);
 
@@ -130,8 +123,8 @@ void DrawPlayScene()
     DrawFormattedText(590, 302, MakeColor(0, 0, 0), "総合経過時間　　 %d:%02d:%02d", total / 3600,
                       (total / 60) % 60, total % 60);
     int stageTime = game.stageFrames;
-    DrawFormattedText(590, 324, MakeColor(10, 10, 10), "ステージ経過時間 %d:%02d:%02d",
-                      stageTime / 3600, (stageTime / 60) % 60, stageTime % 60);
+    DrawFormattedText(590, 324, MakeColor(10, 10, 10), "ステージ経過時間 %d:%02d:%02d", stageTime / 3600,
+                      (stageTime / 60) % 60, stageTime % 60);
     DrawFormattedText(590, 280, MakeColor(160, 240, 250), "現在のステージ：%d", game.stage);
     if (game.goalReached) {
         DrawFormattedText(590, 346, MakeColor(150, 50, 50), "ゲームクリア");

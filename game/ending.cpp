@@ -1,8 +1,7 @@
 // The ending slideshow and the game-over picture; both go back to the title on Z.
 #include "game.h"
 
-void RunEnding()
-{
+void RunEnding() {
     if (game.endingFrames == 0) {
         StopMusicPlayback();
     }
@@ -27,8 +26,7 @@ void RunEnding()
     game.endingFrames = AddClamped(game.endingFrames, 1);
 }
 
-void RunGameOverStep()
-{
+void RunGameOverStep() {
     if (IsKeyDown(KeyZ) != 0) {
         game.scene = SceneTitle;
         game.introFrames = 0;

@@ -12,8 +12,8 @@ enum Scene : int {
     SceneGameOver = 5,
 };
 
-constexpr int BoardCells = 18;   // cells per row and column in use
-constexpr int LayerSize = 24;    // allocated size of each layer axis
+constexpr int BoardCells = 18;  // cells per row and column in use
+constexpr int LayerSize = 24;   // allocated size of each layer axis
 constexpr int TileCount = 34;
 constexpr int StageCount = 12;
 
@@ -69,9 +69,9 @@ struct StageInfo {
     const char* scriptFile;  // nullptr: no item layer
     bool resetTime;          // stage 1: timeLimit = timeAdded, totalFrames = 0, musicTrack = 0
     int timeAdded;
-    bool setStart;           // false: keep the facing set by the title
+    bool setStart;  // false: keep the facing set by the title
     int startX, startY, startDX, startDY;
-    bool clearKey;           // stage 11: hasKey = false
+    bool clearKey;  // stage 11: hasKey = false
 };
 // stage 1..12
 const StageInfo& StageTableRow(int stage);
@@ -81,8 +81,7 @@ bool WarpDestination(int code, int* x, int* y);
 
 // a + b held inside the int range: the clocks and the time budget must stay defined
 // however long the game is left running.
-inline int AddClamped(int a, int b)
-{
+inline int AddClamped(int a, int b) {
     long long sum = static_cast<long long>(a) + b;
     if (sum > 2147483647LL) return 2147483647;
     if (sum < -2147483647LL - 1) return -2147483647 - 1;

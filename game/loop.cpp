@@ -3,8 +3,7 @@
 
 GameState game;
 
-int GameMain()
-{
+int GameMain() {
     ChangeWindowMode(true);
     if (InitKit() == -1) {
         return -1;

@@ -9,30 +9,26 @@ constexpr int HoldCountCeiling = 2000000000;
 constexpr int HoldCountFold = 1000000000;
 
 constexpr int WarpTable[ItemWarpLast][2] = {
-    {10, 16}, {4, 1},   {13, 7},  {13, 13}, {4, 4},   {13, 10}, {1, 10},  {7, 10},  {7, 7},  {4, 10},
-    {10, 1},  {4, 7},   {7, 4},   {10, 4},  {13, 4},  {4, 13},  {7, 13},  {7, 16},  {10, 13}, {16, 7},
-    {16, 16}, {1, 4},   {16, 13}, {1, 1},   {13, 16}, {16, 10}, {10, 10}, {10, 7},  {1, 7},  {7, 1},
+    {10, 16}, {4, 1}, {13, 7},  {13, 13}, {4, 4},   {13, 10}, {1, 10},  {7, 10}, {7, 7},   {4, 10},
+    {10, 1},  {4, 7}, {7, 4},   {10, 4},  {13, 4},  {4, 13},  {7, 13},  {7, 16}, {10, 13}, {16, 7},
+    {16, 16}, {1, 4}, {16, 13}, {1, 1},   {13, 16}, {16, 10}, {10, 10}, {10, 7}, {1, 7},   {7, 1},
 };
 
-bool Fires(int holdCount)
-{
+bool Fires(int holdCount) {
     return holdCount % 20 == 1;
 }
 
-bool OnBoard(int x, int y)
-{
+bool OnBoard(int x, int y) {
     return x >= 0 && x < BoardCells && y >= 0 && y < BoardCells;
 }
 
-int Clamp(int value)
-{
+int Clamp(int value) {
     return value < 0 ? 0 : value > BoardCells - 1 ? BoardCells - 1 : value;
 }
 
 }  // namespace
 
-bool WarpDestination(int code, int* x, int* y)
-{
+bool WarpDestination(int code, int* x, int* y) {
     if (code < ItemWarpFirst || code > ItemWarpLast) {
         return false;
     }
@@ -41,8 +37,7 @@ bool WarpDestination(int code, int* x, int* y)
     return true;
 }
 
-int KeyHoldCount(int key, int& counter)
-{
+int KeyHoldCount(int key, int& counter) {
     if (IsKeyDown(key) == 0) {
         counter = 0;
         return 0;
@@ -53,8 +48,7 @@ int KeyHoldCount(int key, int& counter)
     return ++counter;
 }
 
-void TriggerItem(int code)
-{
+void TriggerItem(int code) {
     int x = 0, y = 0;
     if (WarpDestination(code, &x, &y)) {
         game.playerX = x;
@@ -76,8 +70,7 @@ void TriggerItem(int code)
     }
 }
 
-void UpdatePlayer()
-{
+void UpdatePlayer() {
     if (!game.goalReached && game.timeLeft) {
         // While a horizontal key is held the vertical ones are not polled, so their
         // counts pause instead of restarting.

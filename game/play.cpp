@@ -22,8 +22,7 @@ constexpr int EndDelayFrames = 60;
 
 }  // namespace
 
-void RunPlay()
-{
+void RunPlay() {
     UpdatePlayer();
 
     // A piece that fails to start leaves no music, so the next row is tried next frame.

@@ -24,8 +24,7 @@ const StageInfo NoStage = {nullptr, nullptr, false, 0, false, 0, 0, 0, 0, false}
 
 }  // namespace
 
-const StageInfo& StageTableRow(int stage)
-{
+const StageInfo& StageTableRow(int stage) {
     if (stage < 1 || stage > StageCount) {
         return NoStage;
     }
@@ -34,8 +33,7 @@ const StageInfo& StageTableRow(int stage)
 
 // Every cell is read as a number and its comma; the line read then swallows the CR LF
 // and whatever short remainder the row carries. Cells a read cannot fill keep their value.
-void ReadLayer(int handle, int layer[LayerSize][LayerSize])
-{
+void ReadLayer(int handle, int layer[LayerSize][LayerSize]) {
     char rest[10];
     for (int y = 0; y < BoardCells; ++y) {
         for (int x = 0; x < BoardCells; ++x) {
@@ -45,8 +43,7 @@ void ReadLayer(int handle, int layer[LayerSize][LayerSize])
     }
 }
 
-void PrepareStage()
-{
+void PrepareStage() {
     if (game.stage < 1 || game.stage > StageCount) {
         return;
     }
@@ -89,8 +86,7 @@ void PrepareStage()
 
 namespace {
 
-void StartPlay()
-{
+void StartPlay() {
     game.goalReached = false;
     game.timeLeft = true;
     game.scene = ScenePlay;
@@ -98,8 +94,7 @@ void StartPlay()
 
 }  // namespace
 
-void RunStageIntro()
-{
+void RunStageIntro() {
     game.stageFrames = 0;
     game.endDelay = 0;
     if (game.introFrames == 0) {

@@ -1,8 +1,7 @@
 // The title: looping music once per visit, R starts a new game.
 #include "game.h"
 
-void RunTitle()
-{
+void RunTitle() {
     if (!game.titleStarted) {
         StopMusicPlayback();
         game.titleStarted = true;

@@ -57,7 +57,6 @@ int WaitMilliseconds(int ms);
 
 // File reading.
 int FileRead_open(const char* path);  // handle > 0, 0 if it cannot be opened
-int FileRead_scanFormatted(int handle, const char* format, ...)
-    __attribute__((format(scanf, 2, 3)));
+int FileRead_scanFormatted(int handle, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 int FileRead_readLine(char* buffer, int size, int handle);
 int FileRead_closeFile(int handle);

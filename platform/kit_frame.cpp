@@ -31,7 +31,9 @@ std::int64_t MonotonicNs() {
 }
 
 // n-th frame boundary after an anchor, exact in integer nanoseconds so nothing drifts.
-std::int64_t FrameOffsetNs(std::int64_t n) { return n * 1'000'000'000 / 60; }
+std::int64_t FrameOffsetNs(std::int64_t n) {
+    return n * 1'000'000'000 / 60;
+}
 
 // DirectInput key codes to SDL scancodes: the same physical keys.
 SDL_Scancode ScancodeFor(int dik) {
@@ -48,20 +50,23 @@ SDL_Scancode ScancodeFor(int dik) {
         set(0x0E, SDL_SCANCODE_BACKSPACE);
         set(0x0F, SDL_SCANCODE_TAB);
         const char* row1 = "QWERTYUIOP";
-        for (int i = 0; i < 10; ++i) set(0x10 + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row1[i] - 'A')));
+        for (int i = 0; i < 10; ++i)
+            set(0x10 + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row1[i] - 'A')));
         set(0x1A, SDL_SCANCODE_LEFTBRACKET);
         set(0x1B, SDL_SCANCODE_RIGHTBRACKET);
         set(0x1C, SDL_SCANCODE_RETURN);
         set(0x1D, SDL_SCANCODE_LCTRL);
         const char* row2 = "ASDFGHJKL";
-        for (int i = 0; i < 9; ++i) set(0x1E + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row2[i] - 'A')));
+        for (int i = 0; i < 9; ++i)
+            set(0x1E + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row2[i] - 'A')));
         set(0x27, SDL_SCANCODE_SEMICOLON);
         set(0x28, SDL_SCANCODE_APOSTROPHE);
         set(0x29, SDL_SCANCODE_GRAVE);
         set(0x2A, SDL_SCANCODE_LSHIFT);
         set(0x2B, SDL_SCANCODE_BACKSLASH);
         const char* row3 = "ZXCVBNM";
-        for (int i = 0; i < 7; ++i) set(0x2C + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row3[i] - 'A')));
+        for (int i = 0; i < 7; ++i)
+            set(0x2C + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (row3[i] - 'A')));
         set(0x33, SDL_SCANCODE_COMMA);
         set(0x34, SDL_SCANCODE_PERIOD);
         set(0x35, SDL_SCANCODE_SLASH);
@@ -104,7 +109,6 @@ SDL_Scancode ScancodeFor(int dik) {
     }();
     return dik >= 0 && dik < 256 ? table[dik] : SDL_SCANCODE_UNKNOWN;
 }
-
 
 struct State {
     KitBackend backend = KitBackend::Sdl;
@@ -182,8 +186,8 @@ void Reanchor() {
 
 bool MakeTexture(int width, int height) {
     if (state.texture) SDL_DestroyTexture(state.texture);
-    state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
-                                      height);
+    state.texture =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!state.texture) return false;
     SDL_SetTextureBlendMode(state.texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(state.renderer, width, height);
@@ -201,8 +205,8 @@ bool RasterisedOnCpu(const SDL_RendererInfo& info) {
     if (!renderer) return false;
     const char* r = reinterpret_cast<const char*>(renderer);
     Log("OpenGL renderer: %s", r);
-    return std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "Software Rasterizer") ||
-           std::strstr(r, "swrast");
+    return std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") ||
+           std::strstr(r, "Software Rasterizer") || std::strstr(r, "swrast");
 }
 
 // An accelerated renderer is worth having only for vsync. Without it, the software renderer
@@ -215,7 +219,8 @@ bool CreateRenderer(bool accelerated) {
     state.renderer = nullptr;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (accelerated)
-        state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        state.renderer =
+            SDL_CreateRenderer(state.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
     if (!state.renderer) {
         Log("renderer could not be created: %s", SDL_GetError());
@@ -228,7 +233,8 @@ bool CreateRenderer(bool accelerated) {
         return CreateRenderer(false);
     }
     const char* name = info.name ? info.name : "?";
-    state.vsync = accelerated && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && std::strcmp(name, "software") != 0;
+    state.vsync =
+        accelerated && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && std::strcmp(name, "software") != 0;
     state.probing = state.vsync;
     state.probeGood = state.probeBad = state.probeSlow = state.fastStreak = 0;
     state.lastPresentNs = 0;
@@ -285,22 +291,36 @@ void HandleEvent(const SDL_Event& e) {
             state.pressedSinceSample[e.key.keysym.scancode] = true;
     } else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: state.closed = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: state.focused = true; break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN: state.minimized = true; break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_MAXIMIZED: state.minimized = false; break;
-            default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+            state.closed = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            state.focused = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            state.focused = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            state.minimized = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            state.minimized = false;
+            break;
+        default:
+            break;
         }
         switch (e.window.event) {
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: state.mustShow = true; break;
-            default: break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            state.mustShow = true;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -334,16 +354,18 @@ int HeadlessProcessFrameMessages() {
     while (state.scriptPos < state.script.size() && state.script[state.scriptPos].frame <= next) {
         const HeadlessEvent& ev = state.script[state.scriptPos++];
         switch (ev.kind) {
-            case HeadlessEvent::Keys:
-                std::fill(std::begin(state.keys), std::end(state.keys), 0);
-                for (int code : ev.keys)
-                    if (code >= 0 && code < 256) state.keys[code] = 1;
-                break;
-            case HeadlessEvent::Inactive:
-                // The clock runs on; the music, like the game, stands still.
-                if (ev.ms > 0) state.extraNs += std::int64_t{ev.ms} * 1'000'000;
-                break;
-            case HeadlessEvent::Close: state.closed = true; break;
+        case HeadlessEvent::Keys:
+            std::fill(std::begin(state.keys), std::end(state.keys), 0);
+            for (int code : ev.keys)
+                if (code >= 0 && code < 256) state.keys[code] = 1;
+            break;
+        case HeadlessEvent::Inactive:
+            // The clock runs on; the music, like the game, stands still.
+            if (ev.ms > 0) state.extraNs += std::int64_t{ev.ms} * 1'000'000;
+            break;
+        case HeadlessEvent::Close:
+            state.closed = true;
+            break;
         }
     }
     if (state.frameLimit >= 0 && state.presented >= state.frameLimit) state.closed = true;
@@ -391,9 +413,9 @@ void Pace() {
     // Sleep to the deadline itself: deadlines are absolute, so a late wake-up shifts one frame
     // and is not carried into the next, and a spin would cost a core's share on every frame.
     if (deadline > now) {
-        timespec ts{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
+        timespec ts{static_cast<time_t>(deadline / 1'000'000'000),
+                    static_cast<long>(deadline % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
     }
 }
 
@@ -428,8 +450,12 @@ void AfterPresent() {
 
 }  // namespace
 
-KitBackend Backend() { return state.backend; }
-bool Headless() { return state.backend == KitBackend::Headless; }
+KitBackend Backend() {
+    return state.backend;
+}
+bool Headless() {
+    return state.backend == KitBackend::Headless;
+}
 
 double ElapsedMs() {
     if (Headless()) return static_cast<double>(FrameOffsetNs(state.presented) + state.extraNs) / 1e6;
@@ -536,7 +562,9 @@ int ProcessFrameMessages() {
     return kit::Headless() ? kit::HeadlessProcessFrameMessages() : kit::SdlProcessFrameMessages();
 }
 
-int IsKeyDown(int code) { return code >= 0 && code < 256 && state.keys[code] ? 1 : 0; }
+int IsKeyDown(int code) {
+    return code >= 0 && code < 256 && state.keys[code] ? 1 : 0;
+}
 
 int PresentBackBuffer() {
     if (!state.initialized) return -1;
@@ -600,9 +628,13 @@ void HeadlessSetScript(std::vector<HeadlessEvent> events) {
     state.scriptPos = 0;
 }
 
-void HeadlessSetFrameLimit(int n) { state.frameLimit = n; }
+void HeadlessSetFrameLimit(int n) {
+    state.frameLimit = n;
+}
 
-void HeadlessSetFrameHook(std::function<void(int frame)> hook) { state.frameHook = std::move(hook); }
+void HeadlessSetFrameHook(std::function<void(int frame)> hook) {
+    state.frameHook = std::move(hook);
+}
 
 void HeadlessSetKeyDown(int code, bool down) {
     if (code >= 0 && code < 256) state.keys[code] = down ? 1 : 0;

@@ -27,8 +27,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     enum Kind { Opaque, Keyed, Blended } kind = Opaque;
-    PixelVector rgb;  // 0x00RRGGBB
-    std::vector<std::uint8_t> alpha;   // empty when Opaque
+    PixelVector rgb;                  // 0x00RRGGBB
+    std::vector<std::uint8_t> alpha;  // empty when Opaque
 };
 
 std::vector<Picture> pictures;
@@ -41,11 +41,15 @@ struct Decoded {
     PixelVector argb;
 };
 
-std::uint32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::uint32_t Le16(const std::uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
 std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint32_t Be16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
+std::uint32_t Be16(const std::uint8_t* p) {
+    return p[0] << 8 | p[1];
+}
 std::uint32_t Be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
@@ -118,7 +122,8 @@ public:
         if (ok && st.st_size > MaxFileBytes) ok = false, *why = "file too large";
         if (ok && st.st_size == 0) ok = false, *why = "empty file";
         if (ok) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                           MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (p == MAP_FAILED) {
                 ok = false, *why = "cannot read the file";
             } else {
@@ -148,8 +153,10 @@ bool ToArgb(SDL_Surface* surface, std::uint32_t* out) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     for (int y = 0; y < argb->h; ++y)
-        std::memcpy(out + static_cast<std::size_t>(y) * argb->w,
-                    static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch, pitch);
+        std::memcpy(
+            out + static_cast<std::size_t>(y) * argb->w,
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
+            pitch);
     SDL_FreeSurface(argb);
     return true;
 }
@@ -161,7 +168,8 @@ bool Decode(const char* path, Decoded* out) {
     if (!path) {
         why = "no path";
     } else if (file.Open(path, &why) && DeclaredSize(file.Bytes(), file.Size(), &w, &h, &why)) {
-        if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels) why = "declared size refused";
+        if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels)
+            why = "declared size refused";
     }
     if (why) {
         Log("picture \"%s\" not loaded: %s", path ? path : "", why);
@@ -233,7 +241,8 @@ Picture Adopt(Decoded&& d, std::string src) {
     if (!allOpaque) {
         pic.kind = allBinary ? Picture::Keyed : Picture::Blended;
         pic.alpha.resize(d.argb.size());
-        for (std::size_t i = 0; i < d.argb.size(); ++i) pic.alpha[i] = static_cast<std::uint8_t>(d.argb[i] >> 24);
+        for (std::size_t i = 0; i < d.argb.size(); ++i)
+            pic.alpha[i] = static_cast<std::uint8_t>(d.argb[i] >> 24);
     }
     for (std::uint32_t& p : d.argb) p &= 0xFFFFFF;
     pic.rgb = std::move(d.argb);
@@ -267,7 +276,9 @@ void ResetPictures() {
     transparentColor = 0;
 }
 
-void ResetTransparentColor() { transparentColor = 0; }
+void ResetTransparentColor() {
+    transparentColor = 0;
+}
 
 }  // namespace kit
 

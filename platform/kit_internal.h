@@ -39,7 +39,9 @@ struct PixelAllocator {
     T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+    bool operator==(const PixelAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 using PixelVector = std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>;
 

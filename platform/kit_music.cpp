@@ -90,7 +90,9 @@ void MusicPause(bool paused) {
         Mix_ResumeMusic();
 }
 
-void MusicAdvanceNs(std::int64_t ns) { musicClockNs += ns; }
+void MusicAdvanceNs(std::int64_t ns) {
+    musicClockNs += ns;
+}
 
 }  // namespace kit
 
@@ -133,7 +135,8 @@ int PlayMusicFile(const char* path, int mode) {
 int IsMusicPlaying() {
     if (!kit::audioOpen) return -1;
     if (!kit::current) return 0;
-    if (kit::Headless()) return kit::currentLoop || kit::musicClockNs - kit::startNs < kit::durationNs ? 1 : 0;
+    if (kit::Headless())
+        return kit::currentLoop || kit::musicClockNs - kit::startNs < kit::durationNs ? 1 : 0;
     return Mix_PlayingMusic() ? 1 : 0;
 }
 

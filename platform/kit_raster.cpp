@@ -20,7 +20,9 @@ KitColor clearColor = 0;
 bool recording = false;
 std::vector<KitDrawOp> frameDraws;
 
-std::uint32_t Channel(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); }
+std::uint32_t Channel(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0, 255));
+}
 
 // Fills a rectangle of the screen: one row by hand, the rest copied from it, since the
 // C library's copy is far faster than a pixel loop.
@@ -29,7 +31,8 @@ void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
     std::size_t count = static_cast<std::size_t>(right - left);
     std::fill(first, first + count, color);
     for (int y = top + 1; y < bottom; ++y)
-        std::memcpy(first + static_cast<std::size_t>(y - top) * screen.width, first, count * sizeof(std::uint32_t));
+        std::memcpy(first + static_cast<std::size_t>(y - top) * screen.width, first,
+                    count * sizeof(std::uint32_t));
 }
 }  // namespace
 
@@ -48,7 +51,9 @@ constexpr std::size_t LargeBuffer = 1u << 20;
 constexpr std::size_t LargeBuffer = 1u << 20;
 #endif
 
-std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+std::size_t MappedSize(std::size_t bytes) {
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
 }  // namespace
 
 void* AllocatePixels(std::size_t bytes) {
@@ -81,7 +86,9 @@ void FreePixels(void* p, std::size_t bytes) noexcept {
         munmap(p, MappedSize(bytes));
 }
 
-Framebuffer& Screen() { return screen; }
+Framebuffer& Screen() {
+    return screen;
+}
 
 void ResizeScreen(int width, int height) {
     screen.width = width;
@@ -89,11 +96,17 @@ void ResizeScreen(int width, int height) {
     screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
 }
 
-bool RecordingDraws() { return recording; }
+bool RecordingDraws() {
+    return recording;
+}
 
-void RecordDraw(KitDrawOp&& op) { frameDraws.push_back(std::move(op)); }
+void RecordDraw(KitDrawOp&& op) {
+    frameDraws.push_back(std::move(op));
+}
 
-void EndFrameDraws() { frameDraws.clear(); }
+void EndFrameDraws() {
+    frameDraws.clear();
+}
 
 void SetRgb(KitDrawOp& op, KitColor color) {
     op.r = static_cast<std::uint8_t>(color >> 16);
@@ -132,7 +145,9 @@ int SetClearColor(int r, int g, int b) {
     return 0;
 }
 
-int SelectBackBuffer() { return 0; }
+int SelectBackBuffer() {
+    return 0;
+}
 
 int ClearDrawTarget() {
     if (kit::recording) kit::RecordDraw(kit::MakeOp(KitDrawOp::Clear));
@@ -213,7 +228,9 @@ void KitRecordDraws(bool on) {
     if (!on) kit::frameDraws.clear();
 }
 
-const std::vector<KitDrawOp>& KitFrameDraws() { return kit::frameDraws; }
+const std::vector<KitDrawOp>& KitFrameDraws() {
+    return kit::frameDraws;
+}
 
 void KitScreen(int* width, int* height, const std::uint32_t** pixels) {
     if (width) *width = kit::screen.width;

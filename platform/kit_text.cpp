@@ -89,7 +89,8 @@ const Glyph& GlyphFor(std::uint32_t c) {
         g.height = s->h;
         g.mask.resize(static_cast<std::size_t>(s->w) * s->h);
         for (int y = 0; y < s->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+            const auto* row =
+                static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
             for (int x = 0; x < s->w; ++x) g.mask[static_cast<std::size_t>(y) * s->w + x] = row[x] != 0;
         }
         SDL_FreeSurface(s);
@@ -117,7 +118,8 @@ void TextOpen() {
     ttfStarted = true;
     font = TTF_OpenFontIndexDPI(choice.file.c_str(), FontPoints, choice.index, 72, 72);
     if (!font) {
-        Log("font \"%s\" could not be opened: %s; text will not be drawn", choice.file.c_str(), TTF_GetError());
+        Log("font \"%s\" could not be opened: %s; text will not be drawn", choice.file.c_str(),
+            TTF_GetError());
         return;
     }
     // Regular weight: synthetic bold widens every cell by a pixel and clogs "m" and "W".

@@ -14,13 +14,11 @@ namespace {
 
 constexpr long MemoryLimitKb = 100 * 1024;
 
-std::string Shipped(const std::string& relative)
-{
+std::string Shipped(const std::string& relative) {
     return ReadBytes(RepositoryRoot() / fs::u8path(relative));
 }
 
-void ExpectRanToTheEnd(const Outcome& run, int frames)
-{
+void ExpectRanToTheEnd(const Outcome& run, int frames) {
     EXPECT_EQ(run.signal, 0) << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     if (!run.trace.empty()) {
@@ -31,8 +29,7 @@ void ExpectRanToTheEnd(const Outcome& run, int frames)
     }
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
+std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -44,8 +41,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string Join(const std::vector<std::string>& lines)
-{
+std::string Join(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
     return out;
@@ -53,8 +49,7 @@ std::string Join(const std::vector<std::string>& lines)
 
 // Rows 2 to 5 of the shipped first stage, changed by `edit`.
 template <class Edit>
-std::string EditRows(Edit edit)
-{
+std::string EditRows(Edit edit) {
     std::vector<std::string> lines = Lines(Shipped("data/stage1.csv"));
     for (std::size_t y = 2; y <= 5 && y < lines.size(); ++y) lines[y] = edit(lines[y]);
     return Join(lines);
@@ -69,27 +64,32 @@ const ContentCase ContentCases[] = {
     {"letters", [] { return EditRows([](std::string l) { return l.replace(4, 1, "a"); }); }},
     {"tabs", [] { return EditRows([](std::string l) { return "\t" + l.insert(6, "\t"); }); }},
     {"lone_commas", [] { return EditRows([](std::string) { return std::string(",,,,,,,,,,,,,,,,,,"); }); }},
-    {"beyond_int", [] {
+    {"beyond_int",
+     [] {
          return EditRows([](std::string) {
              std::string row;
              for (int x = 0; x < 18; ++x) row += x % 2 ? "-99999999999999999999," : "4294967297,";
              return row;
          });
      }},
-    {"nul_bytes", [] { return EditRows([](std::string l) { return l.insert(3, 1, '\0').insert(0, 2, '\0'); }); }},
-    {"lf_only", [] {
+    {"nul_bytes",
+     [] { return EditRows([](std::string l) { return l.insert(3, 1, '\0').insert(0, 2, '\0'); }); }},
+    {"lf_only",
+     [] {
          std::string s = Shipped("data/stage1.csv"), out;
          for (char c : s)
              if (c != '\r') out += c;
          return out;
      }},
-    {"no_line_ends", [] {
+    {"no_line_ends",
+     [] {
          std::string s = Shipped("data/stage1.csv"), out;
          for (char c : s)
              if (c != '\r' && c != '\n') out += c;
          return out;
      }},
-    {"ten_mb_line", [] {
+    {"ten_mb_line",
+     [] {
          std::string s;
          s.reserve(10u << 20);
          while (s.size() < (10u << 20)) s += "1,";
@@ -100,8 +100,7 @@ const ContentCase ContentCases[] = {
 
 class StageContent : public ::testing::TestWithParam<ContentCase> {};
 
-TEST_P(StageContent, GameReadsWhatItCanAndPlaysOn)
-{
+TEST_P(StageContent, GameReadsWhatItCanAndPlaysOn) {
     GameDir dir;
     dir.Write("data/stage1.csv", GetParam().make());
     RunOptions o;
@@ -137,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenCsv, StageContent, ::testing::ValuesIn(ContentCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A corridor of two floor cells walled in by codes no table knows.
-TEST(UnknownCodes, TerrainOutsideTheTableIsAWallAndDrawsNothing)
-{
+TEST(UnknownCodes, TerrainOutsideTheTableIsAWallAndDrawsNothing) {
     std::ostringstream csv;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) {
@@ -157,9 +155,10 @@ TEST(UnknownCodes, TerrainOutsideTheTableIsAWallAndDrawsNothing)
     dir.Write("data/stage1.csv", csv.str());
     RunOptions o;
     o.frames = 200;
-    o.script = "3 keys R\n4 keys\n"
-               "131 keys Right\n132 keys\n141 keys Right\n142 keys\n151 keys Up\n152 keys\n161 keys Down\n162 keys\n"
-               "171 keys Left\n172 keys\n181 keys Up\n182 keys\n191 keys Down\n192 keys\n";
+    o.script =
+        "3 keys R\n4 keys\n"
+        "131 keys Right\n132 keys\n141 keys Right\n142 keys\n151 keys Up\n152 keys\n161 keys Down\n162 keys\n"
+        "171 keys Left\n172 keys\n181 keys Up\n182 keys\n191 keys Down\n192 keys\n";
     o.states = {135, 145, 155, 165, 175, 185, 195};
     o.draws = {195};
     Outcome run = Replay(dir, o);
@@ -190,8 +189,7 @@ struct RouteScript {
     int lastPress = 0;
 };
 
-RouteScript FullRoute()
-{
+RouteScript FullRoute() {
     RouteScript r;
     std::ostringstream s;
     s << "3 keys R\n4 keys\n";
@@ -204,7 +202,10 @@ RouteScript FullRoute()
         if (!route.exitReached) throw std::runtime_error("no route through stage " + std::to_string(stage));
         r.playStart[stage] = frame - 5;
         for (const RouteStep& step : route.route) {
-            const char* key = step.dirX < 0 ? "Left" : step.dirX > 0 ? "Right" : step.dirY < 0 ? "Up" : "Down";
+            const char* key = step.dirX < 0   ? "Left"
+                              : step.dirX > 0 ? "Right"
+                              : step.dirY < 0 ? "Up"
+                                              : "Down";
             s << frame << " keys " << key << "\n" << frame + 1 << " keys\n";
             r.lastPress = frame;
             frame += 10;
@@ -215,8 +216,7 @@ RouteScript FullRoute()
     return r;
 }
 
-TEST(WholeGame, EndingWithDamagedPicturesDrawsNothingForThemAndReturnsToTheTitle)
-{
+TEST(WholeGame, EndingWithDamagedPicturesDrawsNothingForThemAndReturnsToTheTitle) {
     RouteScript route = FullRoute();
     GameDir dir;
     dir.Write("graphic/ED1.bmp", "");
@@ -230,7 +230,8 @@ TEST(WholeGame, EndingWithDamagedPicturesDrawsNothingForThemAndReturnsToTheTitle
     RunOptions o;
     o.trace = false;
     o.frames = ending + 450;
-    o.script = route.text + std::to_string(ending + 420) + " keys Z\n" + std::to_string(ending + 421) + " keys\n";
+    o.script =
+        route.text + std::to_string(ending + 420) + " keys Z\n" + std::to_string(ending + 421) + " keys\n";
     o.states = pictures;
     o.states.push_back(route.playStart[11]);
     o.states.push_back(route.playStart[12]);
@@ -260,8 +261,7 @@ TEST(WholeGame, EndingWithDamagedPicturesDrawsNothingForThemAndReturnsToTheTitle
     EXPECT_EQ(Field(run.states.at(o.frames), "scene"), 1);
 }
 
-TEST(WholeGame, TimeOutWithDamagedGameOverPictureAndMusicStillReachesTheTitle)
-{
+TEST(WholeGame, TimeOutWithDamagedGameOverPictureAndMusicStillReachesTheTitle) {
     GameDir dir;
     dir.Write("graphic/GAME OVER画面.bmp", Shipped("graphic/背景(仮）.png").substr(0, 300));
     dir.Write("music/藁をも掴めぬ者.mp3", "");
@@ -281,8 +281,7 @@ TEST(WholeGame, TimeOutWithDamagedGameOverPictureAndMusicStillReachesTheTitle)
     EXPECT_NE(run.log.find("\"music/藁をも掴めぬ者.mp3\" not played"), std::string::npos) << run.log;
 }
 
-TEST(WholeGame, ShippedFilesStayUnderTheMemoryLimit)
-{
+TEST(WholeGame, ShippedFilesStayUnderTheMemoryLimit) {
     if (UnderSanitizer()) GTEST_SKIP() << "the sanitizer's shadow memory makes the figure meaningless";
     RouteScript route = FullRoute();
     GameDir dir;
@@ -299,8 +298,7 @@ TEST(WholeGame, ShippedFilesStayUnderTheMemoryLimit)
 
 // --- No log possible ---
 
-TEST(NoLog, LogFileThatCannotBeWrittenIsNoReasonToStop)
-{
+TEST(NoLog, LogFileThatCannotBeWrittenIsNoReasonToStop) {
     GameDir dir;
     // A folder in the log's place: writing it fails for every user, root included.
     fs::create_directory(dir.Root() / "Log.txt");
@@ -314,8 +312,7 @@ TEST(NoLog, LogFileThatCannotBeWrittenIsNoReasonToStop)
     EXPECT_TRUE(fs::is_directory(dir.Root() / "Log.txt"));
 }
 
-TEST(NoLog, ReadOnlyWorkingFolder)
-{
+TEST(NoLog, ReadOnlyWorkingFolder) {
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root, which writes into folders without write permission; "
                         "NoLog.LogFileThatCannotBeWrittenIsNoReasonToStop covers the failed write";
@@ -342,8 +339,7 @@ struct ToolCase {
     bool oneLine = true;  // false: a usage text of its own
 };
 
-void ExpectError(const Outcome& run, int exitCode, bool oneLine)
-{
+void ExpectError(const Outcome& run, int exitCode, bool oneLine) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, exitCode) << run.errors;
     ASSERT_FALSE(run.errors.empty());
@@ -354,8 +350,7 @@ void ExpectError(const Outcome& run, int exitCode, bool oneLine)
 
 class BadToolInput : public ::testing::TestWithParam<ToolCase> {};
 
-TEST_P(BadToolInput, ClearErrorAndExitCode)
-{
+TEST_P(BadToolInput, ClearErrorAndExitCode) {
     const ToolCase& c = GetParam();
     GameDir dir({"data"});
     dir.Write("bad.txt", std::string("1 keys R\n\0\x01\xff garbage\n", 22));
@@ -392,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, BadToolInput, ::testing::ValuesIn(ToolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged files that the stage checker is asked about: a verdict, never a crash.
-TEST(StageCheckerOnDamagedFiles, ReportsThemAsNotSound)
-{
+TEST(StageCheckerOnDamagedFiles, ReportsThemAsNotSound) {
     GameDir dir({"data"});
     dir.Write("data/stage3.csv", std::string(3000, '\0'));
     dir.Write("data/script11.csv", Shipped("graphic/鍵.bmp"));
@@ -402,7 +396,8 @@ TEST(StageCheckerOnDamagedFiles, ReportsThemAsNotSound)
     Outcome run = Tool(BRAKMOOR_STAGES, {"."}, dir.Root());
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    run = Tool(BRAKMOOR_STAGES, {"--file", "data/stage3.csv", "data/script11.csv", "data/stage7.csv"}, dir.Root());
+    run = Tool(BRAKMOOR_STAGES, {"--file", "data/stage3.csv", "data/script11.csv", "data/stage7.csv"},
+               dir.Root());
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1) << run.errors;
 }

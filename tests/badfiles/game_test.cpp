@@ -21,31 +21,26 @@ constexpr long MemoryLimitKb = 100 * 1024;
 
 // --- Damage ---
 
-std::string RandomBytes(std::size_t n, unsigned seed)
-{
+std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
     for (char& c : s) c = static_cast<char>(gen() & 0xFF);
     return s;
 }
 
-std::string FirstHalf(const std::string& bytes)
-{
+std::string FirstHalf(const std::string& bytes) {
     return bytes.substr(0, bytes.size() / 2);
 }
 
-void Le32(std::string* s, std::uint32_t v)
-{
+void Le32(std::string* s, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>(v >> (8 * i)));
 }
-void Be32(std::string* s, std::uint32_t v)
-{
+void Be32(std::string* s, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) s->push_back(static_cast<char>(v >> (8 * i)));
 }
 
 // A 24-bit BMP header that claims 100 000 x 100 000 pixels, followed by a few bytes of them.
-std::string HugeBmp()
-{
+std::string HugeBmp() {
     std::string s = "BM";
     Le32(&s, 54 + 256);
     Le32(&s, 0);
@@ -58,8 +53,7 @@ std::string HugeBmp()
     return s + std::string(256, '\x55');
 }
 
-std::string PngChunk(const std::string& type, const std::string& data)
-{
+std::string PngChunk(const std::string& type, const std::string& data) {
     std::string s;
     Be32(&s, static_cast<std::uint32_t>(data.size()));
     std::string body = type + data;
@@ -74,8 +68,7 @@ std::string PngChunk(const std::string& type, const std::string& data)
 }
 
 // A PNG whose header claims 100 000 x 100 000 RGBA pixels.
-std::string HugePng()
-{
+std::string HugePng() {
     std::string ihdr;
     Be32(&ihdr, 100000);
     Be32(&ihdr, 100000);
@@ -87,8 +80,7 @@ std::string HugePng()
 }
 
 // The same picture in the other format of the two the game ships (PNG for BMP and back).
-std::string OtherFormatPicture(const std::string& relative)
-{
+std::string OtherFormatPicture(const std::string& relative) {
     fs::path source = RepositoryRoot() / fs::u8path(relative);
     SDL_Surface* s = IMG_Load(source.c_str());
     if (!s) throw std::runtime_error("cannot load " + source.string());
@@ -102,29 +94,29 @@ std::string OtherFormatPicture(const std::string& relative)
     return bytes;
 }
 
-std::string Shipped(const std::string& relative)
-{
+std::string Shipped(const std::string& relative) {
     return ReadBytes(RepositoryRoot() / fs::u8path(relative));
 }
 
 // --- The pictures and when the game draws them ---
 
 const std::vector<std::string> Pictures = {
-    "graphic/マップ.bmp",          "graphic/鍵.bmp",           "graphic/扉.bmp",
-    "graphic/タイトル.bmp",        "graphic/背景(仮）.png",    "graphic/操作キャラ後.bmp",
-    "graphic/操作キャラ右.bmp",    "graphic/操作キャラ前.bmp", "graphic/操作キャラ左.bmp",
-    "graphic/GAME OVER画面.bmp",   "graphic/ED1.bmp",          "graphic/ED2.bmp",
-    "graphic/ED3.bmp",             "graphic/ED4.bmp",          "graphic/穴抜き.bmp",
+    "graphic/マップ.bmp",        "graphic/鍵.bmp",           "graphic/扉.bmp",
+    "graphic/タイトル.bmp",      "graphic/背景(仮）.png",    "graphic/操作キャラ後.bmp",
+    "graphic/操作キャラ右.bmp",  "graphic/操作キャラ前.bmp", "graphic/操作キャラ左.bmp",
+    "graphic/GAME OVER画面.bmp", "graphic/ED1.bmp",          "graphic/ED2.bmp",
+    "graphic/ED3.bmp",           "graphic/ED4.bmp",          "graphic/穴抜き.bmp",
 };
 
 // The same, as test names.
-const char* const PictureNames[] = {"tiles",        "key",         "door",        "title",    "background",
-                                    "player_up",    "player_right", "player_down", "player_left", "game_over",
-                                    "ending1",      "ending2",     "ending3",     "ending4",  "spotlight"};
+const char* const PictureNames[] = {"tiles",     "key",          "door",        "title",       "background",
+                                    "player_up", "player_right", "player_down", "player_left", "game_over",
+                                    "ending1",   "ending2",      "ending3",     "ending4",     "spotlight"};
 
 const std::vector<std::string> MusicFiles = {
-    "music/タイトル.mp3",           "music/水底の牢獄.mp3", "music/怪様侵蒼水.mp3",
-    "music/水底より昇りくる脅威.mp3", "music/Final_Loop.mp3", "music/藁をも掴めぬ者.mp3",
+    "music/タイトル.mp3",   "music/水底の牢獄.mp3",
+    "music/怪様侵蒼水.mp3", "music/水底より昇りくる脅威.mp3",
+    "music/Final_Loop.mp3", "music/藁をも掴めぬ者.mp3",
 };
 
 // Title at frame 2, R at frame 3, stage 1 in play from frame 125: one move each way, so
@@ -135,8 +127,7 @@ const char* const ShortWalk =
 const std::vector<int> ShortWalkDraws = {2, 135, 145, 155, 165};
 constexpr int ShortWalkFrames = 170;
 
-RunOptions ShortRun()
-{
+RunOptions ShortRun() {
     RunOptions o;
     o.frames = ShortWalkFrames;
     o.script = ShortWalk;
@@ -144,8 +135,7 @@ RunOptions ShortRun()
     return o;
 }
 
-void ExpectRanToTheEnd(const Outcome& run, int frames)
-{
+void ExpectRanToTheEnd(const Outcome& run, int frames) {
     EXPECT_EQ(run.signal, 0) << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(static_cast<int>(run.trace.size()), frames) << run.errors;
@@ -154,8 +144,7 @@ void ExpectRanToTheEnd(const Outcome& run, int frames)
     }
 }
 
-const Outcome& Baseline()
-{
+const Outcome& Baseline() {
     static const Outcome run = [] {
         GameDir dir;
         return Replay(dir, ShortRun());
@@ -163,8 +152,7 @@ const Outcome& Baseline()
     return run;
 }
 
-bool IsFrom(const ImageDraw& d, const std::string& picture)
-{
+bool IsFrom(const ImageDraw& d, const std::string& picture) {
     return d.hasSrc && (d.src == picture || d.src.rfind(picture + "#", 0) == 0);
 }
 
@@ -172,9 +160,9 @@ bool IsFrom(const ImageDraw& d, const std::string& picture)
 
 enum class Damage { Empty, Truncated, OtherFormat, Undecodable, Random, Huge };
 
-std::string DamageName(Damage d)
-{
-    static const char* const Names[] = {"empty", "truncated", "other_format", "not_a_picture", "random", "huge"};
+std::string DamageName(Damage d) {
+    static const char* const Names[] = {"empty",         "truncated", "other_format",
+                                        "not_a_picture", "random",    "huge"};
     return Names[static_cast<int>(d)];
 }
 
@@ -182,23 +170,34 @@ std::string DamageName(Damage d)
 // draws are compared with is made once per picture rather than once per damage.
 class DamagedPicture : public ::testing::TestWithParam<int> {};
 
-TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn)
-{
+TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn) {
     const std::string& picture = Pictures[GetParam()];
     const std::string shipped = Shipped(picture);
     const bool png = picture.substr(picture.size() - 4) == ".png";
     const Outcome& base = Baseline();
-    for (Damage damage : {Damage::Empty, Damage::Truncated, Damage::OtherFormat, Damage::Undecodable, Damage::Random,
-                          Damage::Huge}) {
+    for (Damage damage : {Damage::Empty, Damage::Truncated, Damage::OtherFormat, Damage::Undecodable,
+                          Damage::Random, Damage::Huge}) {
         SCOPED_TRACE(DamageName(damage));
         std::string bytes;
         switch (damage) {
-        case Damage::Empty: bytes = ""; break;
-        case Damage::Truncated: bytes = FirstHalf(shipped); break;
-        case Damage::OtherFormat: bytes = OtherFormatPicture(picture); break;
-        case Damage::Undecodable: bytes = Shipped("music/藁をも掴めぬ者.mp3").substr(0, 20000); break;
-        case Damage::Random: bytes = RandomBytes(shipped.size(), 7); break;
-        case Damage::Huge: bytes = png ? HugePng() : HugeBmp(); break;
+        case Damage::Empty:
+            bytes = "";
+            break;
+        case Damage::Truncated:
+            bytes = FirstHalf(shipped);
+            break;
+        case Damage::OtherFormat:
+            bytes = OtherFormatPicture(picture);
+            break;
+        case Damage::Undecodable:
+            bytes = Shipped("music/藁をも掴めぬ者.mp3").substr(0, 20000);
+            break;
+        case Damage::Random:
+            bytes = RandomBytes(shipped.size(), 7);
+            break;
+        case Damage::Huge:
+            bytes = png ? HugePng() : HugeBmp();
+            break;
         }
         GameDir dir;
         dir.Write(picture, bytes);
@@ -233,8 +232,7 @@ TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn)
 INSTANTIATE_TEST_SUITE_P(EveryPicture, DamagedPicture, ::testing::Range(0, static_cast<int>(Pictures.size())),
                          [](const auto& info) { return std::string(PictureNames[info.param]); });
 
-TEST(ShippedFiles, ShortWalkDrawsEveryPictureItShouldAndStaysSmall)
-{
+TEST(ShippedFiles, ShortWalkDrawsEveryPictureItShouldAndStaysSmall) {
     const Outcome& run = Baseline();
     ExpectRanToTheEnd(run, ShortWalkFrames);
     std::set<std::string> drawn;
@@ -242,15 +240,15 @@ TEST(ShippedFiles, ShortWalkDrawsEveryPictureItShouldAndStaysSmall)
         for (const ImageDraw& d : ImageDraws(json))
             if (d.hasSrc) drawn.insert(d.src.substr(0, d.src.find('#')));
     // The comparison table above leans on these being drawn by the short walk.
-    for (const char* p : {"graphic/マップ.bmp", "graphic/タイトル.bmp", "graphic/背景(仮）.png", "graphic/操作キャラ後.bmp",
-                          "graphic/操作キャラ右.bmp", "graphic/操作キャラ前.bmp", "graphic/操作キャラ左.bmp", "graphic/穴抜き.bmp"})
+    for (const char* p : {"graphic/マップ.bmp", "graphic/タイトル.bmp", "graphic/背景(仮）.png",
+                          "graphic/操作キャラ後.bmp", "graphic/操作キャラ右.bmp", "graphic/操作キャラ前.bmp",
+                          "graphic/操作キャラ左.bmp", "graphic/穴抜き.bmp"})
         EXPECT_TRUE(drawn.count(p)) << p;
 }
 
 // --- Missing folders ---
 
-TEST(MissingFolder, GraphicDrawsNoPictureAtAll)
-{
+TEST(MissingFolder, GraphicDrawsNoPictureAtAll) {
     GameDir dir({"data", "music"});
     Outcome run = Replay(dir, ShortRun());
     ExpectRanToTheEnd(run, ShortWalkFrames);
@@ -262,16 +260,14 @@ TEST(MissingFolder, GraphicDrawsNoPictureAtAll)
     EXPECT_EQ(Field(run.trace.back(), "scene"), 3);
 }
 
-TEST(MissingFolder, MusicLeavesNoPieceCurrent)
-{
+TEST(MissingFolder, MusicLeavesNoPieceCurrent) {
     GameDir dir({"data", "graphic"});
     Outcome run = Replay(dir, ShortRun());
     ExpectRanToTheEnd(run, ShortWalkFrames);
     for (const std::string& line : run.trace) EXPECT_EQ(MusicPath(line), "") << line;
 }
 
-TEST(MissingFolder, DataLeavesTheBoardEmpty)
-{
+TEST(MissingFolder, DataLeavesTheBoardEmpty) {
     GameDir dir({"graphic", "music"});
     RunOptions o = ShortRun();
     o.states = {150};
@@ -287,13 +283,12 @@ TEST(MissingFolder, DataLeavesTheBoardEmpty)
 
 class DamagedMusic : public ::testing::TestWithParam<std::tuple<int, Damage>> {};
 
-TEST_P(DamagedMusic, IsSkippedOrPlayedButNeverStopsTheGame)
-{
+TEST_P(DamagedMusic, IsSkippedOrPlayedButNeverStopsTheGame) {
     const std::string& piece = MusicFiles[std::get<0>(GetParam())];
     Damage damage = std::get<1>(GetParam());
     std::string shipped = Shipped(piece);
-    std::string bytes = damage == Damage::Empty       ? ""
-                        : damage == Damage::Truncated ? FirstHalf(shipped)
+    std::string bytes = damage == Damage::Empty         ? ""
+                        : damage == Damage::Truncated   ? FirstHalf(shipped)
                         : damage == Damage::OtherFormat ? Shipped("graphic/扉.bmp")
                                                         : RandomBytes(shipped.size(), 11);
     GameDir dir;
@@ -318,8 +313,8 @@ TEST_P(DamagedMusic, IsSkippedOrPlayedButNeverStopsTheGame)
 
 INSTANTIATE_TEST_SUITE_P(EveryPiece, DamagedMusic,
                          ::testing::Combine(::testing::Range(0, 6),
-                                            ::testing::Values(Damage::Empty, Damage::Truncated, Damage::OtherFormat,
-                                                              Damage::Random)),
+                                            ::testing::Values(Damage::Empty, Damage::Truncated,
+                                                              Damage::OtherFormat, Damage::Random)),
                          [](const auto& info) {
                              return "music" + std::to_string(std::get<0>(info.param)) + "_" +
                                     DamageName(std::get<1>(info.param));
@@ -329,12 +324,12 @@ INSTANTIATE_TEST_SUITE_P(EveryPiece, DamagedMusic,
 
 // Quick boards for the stages before the damaged one: all floor, with an exit one step from
 // every start cell of the stage table, and the stage's number in a wall at (9, 9).
-std::string QuickBoard(int stage)
-{
+std::string QuickBoard(int stage) {
     std::ostringstream s;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) {
-            bool exit = (x == 1 && y == 16) || (x == 16 && y == 1) || (x == 2 && y == 0) || (x == 16 && y == 16);
+            bool exit =
+                (x == 1 && y == 16) || (x == 16 && y == 1) || (x == 2 && y == 0) || (x == 16 && y == 16);
             s << (x == 9 && y == 9 ? 100 + stage : exit ? 6 : 1) << ',';
         }
         s << "\r\n";
@@ -343,8 +338,7 @@ std::string QuickBoard(int stage)
 }
 
 // An item layer with a single warp at (9, 9), away from every quick route.
-std::string MarkedItems()
-{
+std::string MarkedItems() {
     std::ostringstream s;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) s << (x == 9 && y == 9 ? 5 : 0) << ',';
@@ -353,22 +347,21 @@ std::string MarkedItems()
     return s.str();
 }
 
-std::vector<std::vector<int>> ParseCsv(const std::string& text)
-{
+std::vector<std::vector<int>> ParseCsv(const std::string& text) {
     std::vector<std::vector<int>> rows;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line) && rows.size() < 18;) {
         std::vector<int> row;
         std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',') && row.size() < 18;) row.push_back(std::stoi(cell));
+        for (std::string cell; std::getline(cells, cell, ',') && row.size() < 18;)
+            row.push_back(std::stoi(cell));
         rows.push_back(row);
     }
     return rows;
 }
 
 // The key that takes a player from the stage's start cell onto a quick board's exit.
-const char* QuickMove(int stage)
-{
+const char* QuickMove(int stage) {
     const StageInfo& row = StageTableRow(stage);
     if (row.startY == 17) return "Up";
     return row.startX == 17 ? "Left" : "Right";
@@ -376,8 +369,7 @@ const char* QuickMove(int stage)
 
 // Stage 1 is in play from frame 125; a quick stage ends on its first press, 6 frames in,
 // and the next stage is in play 122 frames after that.
-int PlayStart(int stage)
-{
+int PlayStart(int stage) {
     return 125 + 128 * (stage - 1);
 }
 
@@ -387,8 +379,7 @@ struct StageRun {
 };
 
 // Quick boards up to the stage before `stage`, then a few moves on the damaged stage.
-StageRun PlayUpTo(GameDir& dir, int stage)
-{
+StageRun PlayUpTo(GameDir& dir, int stage) {
     std::ostringstream script;
     script << "3 keys R\n4 keys\n";
     for (int s = 1; s < stage; ++s) {
@@ -396,8 +387,12 @@ StageRun PlayUpTo(GameDir& dir, int stage)
         script << PlayStart(s) + 6 << " keys " << QuickMove(s) << "\n" << PlayStart(s) + 7 << " keys\n";
     }
     int p = PlayStart(stage);
-    script << p + 6 << " keys Right\n" << p + 7 << " keys\n" << p + 16 << " keys Up\n" << p + 17 << " keys\n"
-           << p + 26 << " keys Left\n" << p + 27 << " keys\n";
+    script << p + 6 << " keys Right\n"
+           << p + 7 << " keys\n"
+           << p + 16 << " keys Up\n"
+           << p + 17 << " keys\n"
+           << p + 26 << " keys Left\n"
+           << p + 27 << " keys\n";
     RunOptions o;
     o.script = script.str();
     o.frames = p + 40;
@@ -410,8 +405,7 @@ StageRun PlayUpTo(GameDir& dir, int stage)
 }
 
 // Every cell is drawn with its tile, or with nothing when its code has no tile at this flood level.
-void ExpectUnknownCodesDrawNothing(const Outcome& run, int frame)
-{
+void ExpectUnknownCodesDrawNothing(const Outcome& run, int frame) {
     const std::string& state = run.states.at(frame);
     int level = Field(state, "floodLevel");
     auto map = Layer(state, "mapLayer");
@@ -428,19 +422,20 @@ void ExpectUnknownCodesDrawNothing(const Outcome& run, int frame)
             ASSERT_LT(i, draws.size());
             EXPECT_EQ(draws[i].x, 12 + 32 * x);
             EXPECT_EQ(draws[i].y, 12 + 32 * y);
-            EXPECT_EQ(draws[i].hasSrc, hasTile(map[y][x])) << "terrain " << map[y][x] << " at " << x << "," << y;
+            EXPECT_EQ(draws[i].hasSrc, hasTile(map[y][x]))
+                << "terrain " << map[y][x] << " at " << x << "," << y;
         }
     for (int x = 0; x < 18; ++x)
         for (int y = 0; y < 18; ++y) {
             if (items[y][x] == 0) continue;
             ASSERT_LT(i, draws.size());
-            EXPECT_EQ(draws[i].hasSrc, hasTile(items[y][x])) << "item " << items[y][x] << " at " << x << "," << y;
+            EXPECT_EQ(draws[i].hasSrc, hasTile(items[y][x]))
+                << "item " << items[y][x] << " at " << x << "," << y;
             ++i;
         }
 }
 
-void ExpectInPlay(const StageRun& r, int stage)
-{
+void ExpectInPlay(const StageRun& r, int stage) {
     ExpectRanToTheEnd(r.run, r.checkFrame + 39);
     for (int frame : {r.checkFrame, r.checkFrame + 38}) {
         EXPECT_EQ(Field(r.run.states.at(frame), "stage"), stage) << "frame " << frame;
@@ -457,8 +452,7 @@ struct StageFileCase {
 
 class DamagedStageFile : public ::testing::TestWithParam<StageFileCase> {};
 
-TEST_P(DamagedStageFile, LeavesWhatItCannotFillAsItWas)
-{
+TEST_P(DamagedStageFile, LeavesWhatItCannotFillAsItWas) {
     const StageFileCase& c = GetParam();
     const StageInfo& row = StageTableRow(c.stage);
     const std::string file = c.script ? row.scriptFile : row.mapFile;
@@ -466,8 +460,8 @@ TEST_P(DamagedStageFile, LeavesWhatItCannotFillAsItWas)
     GameDir dir;
     // Stage 11 is passed on a quick board with a marked item layer, which stage 12 inherits.
     if (c.stage == 12) dir.Write("data/script11.csv", MarkedItems());
-    std::string bytes = c.damage == Damage::Empty       ? ""
-                        : c.damage == Damage::Truncated ? FirstHalf(shipped)
+    std::string bytes = c.damage == Damage::Empty         ? ""
+                        : c.damage == Damage::Truncated   ? FirstHalf(shipped)
                         : c.damage == Damage::OtherFormat ? Shipped("graphic/鍵.bmp")
                                                           : RandomBytes(shipped.size(), 13);
     dir.Write(file, bytes);
@@ -497,8 +491,7 @@ TEST_P(DamagedStageFile, LeavesWhatItCannotFillAsItWas)
     }
 }
 
-std::vector<StageFileCase> AllStageFileCases()
-{
+std::vector<StageFileCase> AllStageFileCases() {
     std::vector<StageFileCase> cases;
     for (Damage d : {Damage::Empty, Damage::Truncated, Damage::OtherFormat, Damage::Random}) {
         for (int stage = 1; stage <= 12; ++stage) cases.push_back({stage, false, d});

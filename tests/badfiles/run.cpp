@@ -15,16 +15,14 @@ namespace badfiles {
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
+std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void WriteText(const fs::path& path, const std::string& text)
-{
+void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -32,8 +30,7 @@ void WriteText(const fs::path& path, const std::string& text)
 
 // Forks, enters `cwd`, sends both outputs to files there and runs the program.
 Outcome Spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-          const fs::path& outFile, const fs::path& errFile)
-{
+              const fs::path& outFile, const fs::path& errFile) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -64,15 +61,14 @@ Outcome Spawn(const std::string& program, const std::vector<std::string>& args, 
     return run;
 }
 
-fs::path MakeTempFolder(const char* what)
-{
-    std::string pattern = (fs::temp_directory_path() / (std::string("brakmoor-") + what + "-XXXXXX")).string();
+fs::path MakeTempFolder(const char* what) {
+    std::string pattern =
+        (fs::temp_directory_path() / (std::string("brakmoor-") + what + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
 
-std::size_t FindField(const std::string& json, const std::string& name)
-{
+std::size_t FindField(const std::string& json, const std::string& name) {
     std::string key = "\"" + name + "\":";
     std::size_t at = json.find(key);
     if (at == std::string::npos) throw std::runtime_error("no field " + name);
@@ -81,36 +77,32 @@ std::size_t FindField(const std::string& json, const std::string& name)
 
 }  // namespace
 
-const fs::path& RepositoryRoot()
-{
+const fs::path& RepositoryRoot() {
     static const fs::path root = BRAKMOOR_ROOT_DIR;
     return root;
 }
 
-std::string ReadBytes(const fs::path& path)
-{
+std::string ReadBytes(const fs::path& path) {
     if (!fs::is_regular_file(path)) throw std::runtime_error("missing " + path.string());
     return Slurp(path);
 }
 
-GameDir::GameDir(const std::vector<std::string>& folders) : root_(MakeTempFolder("badfiles"))
-{
+GameDir::GameDir(const std::vector<std::string>& folders) : root_(MakeTempFolder("badfiles")) {
     for (const std::string& folder : folders) {
         fs::create_directory(root_ / folder);
         for (const auto& entry : fs::directory_iterator(RepositoryRoot() / folder)) {
-            if (entry.is_regular_file()) fs::create_symlink(entry.path(), root_ / folder / entry.path().filename());
+            if (entry.is_regular_file())
+                fs::create_symlink(entry.path(), root_ / folder / entry.path().filename());
         }
     }
 }
 
-GameDir::~GameDir()
-{
+GameDir::~GameDir() {
     std::error_code ec;
     fs::remove_all(root_, ec);
 }
 
-void GameDir::Write(const std::string& relative, const std::string& bytes)
-{
+void GameDir::Write(const std::string& relative, const std::string& bytes) {
     fs::path path = root_ / fs::u8path(relative);
     std::error_code ec;
     fs::remove(path, ec);
@@ -118,14 +110,12 @@ void GameDir::Write(const std::string& relative, const std::string& bytes)
     WriteText(path, bytes);
 }
 
-void GameDir::Remove(const std::string& relative)
-{
+void GameDir::Remove(const std::string& relative) {
     std::error_code ec;
     fs::remove(root_ / fs::u8path(relative), ec);
 }
 
-Outcome Replay(const GameDir& dir, const RunOptions& options)
-{
+Outcome Replay(const GameDir& dir, const RunOptions& options) {
     // The runner's own files live beside the game folder, not in it.
     fs::path work = dir.Root().string() + ".out";
     fs::create_directories(work);
@@ -133,8 +123,12 @@ Outcome Replay(const GameDir& dir, const RunOptions& options)
     std::vector<std::string> args = {"--frames", std::to_string(options.frames), "--input",
                                      (work / "input.txt").string()};
     if (options.trace) args.insert(args.end(), {"--trace", (work / "trace.jsonl").string()});
-    for (int f : options.states) args.insert(args.end(), {"--state", std::to_string(f) + ":" + (work / ("state" + std::to_string(f))).string()});
-    for (int f : options.draws) args.insert(args.end(), {"--draws", std::to_string(f) + ":" + (work / ("draws" + std::to_string(f))).string()});
+    for (int f : options.states)
+        args.insert(args.end(),
+                    {"--state", std::to_string(f) + ":" + (work / ("state" + std::to_string(f))).string()});
+    for (int f : options.draws)
+        args.insert(args.end(),
+                    {"--draws", std::to_string(f) + ":" + (work / ("draws" + std::to_string(f))).string()});
 
     Outcome run = Spawn(BRAKMOOR_REPLAY, args, dir.Root(), work / "stdout", work / "stderr");
     if (options.trace) {
@@ -149,8 +143,7 @@ Outcome Replay(const GameDir& dir, const RunOptions& options)
     return run;
 }
 
-Outcome Tool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
-{
+Outcome Tool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd) {
     fs::path work = MakeTempFolder("tool");
     Outcome run = Spawn(program, args, cwd, work / "stdout", work / "stderr");
     std::error_code ec;
@@ -158,24 +151,21 @@ Outcome Tool(const std::string& program, const std::vector<std::string>& args, c
     return run;
 }
 
-int Field(const std::string& json, const std::string& name)
-{
+int Field(const std::string& json, const std::string& name) {
     std::size_t at = FindField(json, name);
     if (json.compare(at, 4, "true") == 0) return 1;
     if (json.compare(at, 5, "false") == 0) return 0;
     return std::stoi(json.substr(at, 16));
 }
 
-std::string MusicPath(const std::string& json)
-{
+std::string MusicPath(const std::string& json) {
     std::size_t at = FindField(json, "music");
     if (json.compare(at, 4, "null") == 0) return "";
     std::size_t path = FindField(json.substr(at), "path") + at + 1;
     return json.substr(path, json.find('"', path) - path);
 }
 
-std::vector<std::vector<int>> Layer(const std::string& state, const std::string& name)
-{
+std::vector<std::vector<int>> Layer(const std::string& state, const std::string& name) {
     std::size_t at = FindField(state, name);
     std::vector<std::vector<int>> rows(18, std::vector<int>(18));
     const char* p = state.c_str() + at;
@@ -190,8 +180,7 @@ std::vector<std::vector<int>> Layer(const std::string& state, const std::string&
     return rows;
 }
 
-std::vector<ImageDraw> ImageDraws(const std::string& drawsJson)
-{
+std::vector<ImageDraw> ImageDraws(const std::string& drawsJson) {
     std::vector<ImageDraw> out;
     std::istringstream lines(drawsJson);
     for (std::string line; std::getline(lines, line);) {
@@ -207,8 +196,7 @@ std::vector<ImageDraw> ImageDraws(const std::string& drawsJson)
     return out;
 }
 
-bool UnderSanitizer()
-{
+bool UnderSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
 #elif defined(__has_feature)

@@ -34,20 +34,20 @@ private:
 
 struct RunOptions {
     int frames = 200;
-    std::string script;          // the replay input script
-    std::vector<int> states;     // frames whose state JSON to keep
-    std::vector<int> draws;      // frames whose draw list to keep
+    std::string script;       // the replay input script
+    std::vector<int> states;  // frames whose state JSON to keep
+    std::vector<int> draws;   // frames whose draw list to keep
     bool trace = true;
 };
 
 struct Outcome {
-    int exitCode = -1;        // -1 when a signal ended the program
+    int exitCode = -1;  // -1 when a signal ended the program
     int signal = 0;
-    long peakKb = 0;          // peak resident memory of the program
-    std::string errors;       // its standard error
+    long peakKb = 0;                 // peak resident memory of the program
+    std::string errors;              // its standard error
     std::vector<std::string> trace;  // one JSON line per frame
     std::map<int, std::string> states, draws;
-    std::string log;          // Log.txt, if the kit could write it
+    std::string log;  // Log.txt, if the kit could write it
 };
 
 Outcome Replay(const GameDir& dir, const RunOptions& options);

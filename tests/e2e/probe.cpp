@@ -95,7 +95,9 @@ std::vector<Window> Windows(Display* d, const std::string& name) {
     return found;
 }
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 void SendDeleteWindow(Display* d, Window w) {
     XEvent e{};
@@ -125,8 +127,9 @@ void SaveShot(Display* d, Window w, const char* path) {
     if (!img) Die("XGetImage failed");
     // When the picture was taken, in milliseconds since the epoch, for measuring rates.
     const auto taken = before + (after - before) / 2;
-    std::printf("%lld\n", static_cast<long long>(
-                               std::chrono::duration_cast<std::chrono::milliseconds>(taken.time_since_epoch()).count()));
+    std::printf("%lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(taken.time_since_epoch()).count()));
     SDL_Surface* s = NewRgbSurface(a.width, a.height);
     auto shift = [](unsigned long mask) {
         int n = 0;
@@ -265,8 +268,8 @@ int main(int argc, char** argv) {
         need(2);
         Display* d = Open();
         XSetErrorHandler(IgnoreXErrors);  // windows may vanish while the tree is walked
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(std::atof(argv[3]) * 1000));
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(std::atof(argv[3]) * 1000));
         do {
             const auto found = Windows(d, argv[2]);
             if (!found.empty()) {
@@ -332,8 +335,7 @@ int main(int argc, char** argv) {
         std::printf("%lu\n", w);
         std::fflush(stdout);
         char c;
-        while (read(0, &c, 1) > 0) {
-        }
+        while (read(0, &c, 1) > 0) {}
         XDestroyWindow(d, w);
         CloseDisplay();
         return 0;
@@ -402,7 +404,8 @@ int main(int argc, char** argv) {
                 if (keyed && std::memcmp(want, key, 3) == 0) want = black;
                 close += Near(shot.at(x, y), want, tol);
             }
-        std::printf("%.4f\n", static_cast<double>(close) / (static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0)));
+        std::printf("%.4f\n",
+                    static_cast<double>(close) / (static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0)));
         return 0;
     }
     if (cmd == "lit-box") {
@@ -435,7 +438,8 @@ int main(int argc, char** argv) {
         std::vector<std::vector<bool>> seen;
         for (int digit = 0; digit < 10; ++digit) {
             const auto m = CellMask(Load(argv[10 + digit]), x, y, cw, ch, rgb);
-            if (std::count(m.begin(), m.end(), true) == 0) Die("digit " + std::to_string(digit) + " shows nothing");
+            if (std::count(m.begin(), m.end(), true) == 0)
+                Die("digit " + std::to_string(digit) + " shows nothing");
             if (std::find(seen.begin(), seen.end(), m) != seen.end())
                 Die("digit " + std::to_string(digit) + " looks like another");
             seen.push_back(m);
@@ -469,7 +473,8 @@ int main(int argc, char** argv) {
             if (it == g.masks.end()) Die("clock cell " + std::to_string(cells[i]) + " is no digit");
             digits[i] = static_cast<int>(it - g.masks.begin());
         }
-        std::printf("%d\n", digits[0] * 3600 + (digits[1] * 10 + digits[2]) * 60 + digits[3] * 10 + digits[4]);
+        std::printf("%d\n",
+                    digits[0] * 3600 + (digits[1] * 10 + digits[2]) * 60 + digits[3] * 10 + digits[4]);
         return 0;
     }
     if (cmd == "sound") {

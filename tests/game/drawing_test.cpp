@@ -7,8 +7,7 @@ namespace {
 
 const QuickTimeline T{};
 
-const RunResult& DrawingGame()
-{
+const RunResult& DrawingGame() {
     static GameFolder folder("DrawingGame");
     static RunResult result = [] {
         folder.AddPictures();
@@ -22,7 +21,8 @@ const RunResult& DrawingGame()
         RunRequest r;
         r.frames = T.FirstPlay(11);
         r.input = StartScript();
-        r.draws = {T.FirstPlay(1), T.FirstPlay(2), T.FirstPlay(5), T.FirstPlay(7), T.FirstPlay(8), T.FirstPlay(11)};
+        r.draws = {T.FirstPlay(1), T.FirstPlay(2), T.FirstPlay(5),
+                   T.FirstPlay(7), T.FirstPlay(8), T.FirstPlay(11)};
         r.shots = {T.FirstPlay(1), T.FirstPlay(5), T.FirstPlay(7)};
         return RunReplay(folder, r);
     }();
@@ -35,40 +35,36 @@ protected:
     const RunResult& run = DrawingGame();
 };
 
-std::string Rgb3(const Json& rgb)
-{
-    return std::to_string(rgb[0].Int()) + "," + std::to_string(rgb[1].Int()) + "," + std::to_string(rgb[2].Int());
+std::string Rgb3(const Json& rgb) {
+    return std::to_string(rgb[0].Int()) + "," + std::to_string(rgb[1].Int()) + "," +
+           std::to_string(rgb[2].Int());
 }
 
-std::string Describe(const Json& d)
-{
+std::string Describe(const Json& d) {
     const std::string& op = d["op"].Str();
     auto n = [&](const char* k) { return std::to_string(d[k].Int()); };
-    if (op == "image") return "image " + n("x") + " " + n("y") + " " + (d["src"].IsNull() ? "-" : d["src"].Str());
+    if (op == "image")
+        return "image " + n("x") + " " + n("y") + " " + (d["src"].IsNull() ? "-" : d["src"].Str());
     if (op == "box" || op == "line")
         return op + " " + n("x1") + " " + n("y1") + " " + n("x2") + " " + n("y2") + " " + Rgb3(d["rgb"]);
     if (op == "text") return "text " + n("x") + " " + n("y") + " " + Rgb3(d["rgb"]) + " " + d["text"].Str();
     return op;
 }
 
-std::vector<std::string> DescribeAll(const Json& draws)
-{
+std::vector<std::string> DescribeAll(const Json& draws) {
     std::vector<std::string> out;
     for (const Json& d : draws.items) out.push_back(Describe(d));
     return out;
 }
 
-std::string Image(int x, int y, const std::string& src)
-{
+std::string Image(int x, int y, const std::string& src) {
     return "image " + std::to_string(x) + " " + std::to_string(y) + " " + src;
 }
-std::string Tile(int i)
-{
+std::string Tile(int i) {
     return "graphic/マップ.bmp#" + std::to_string(i);
 }
 
-TEST_F(DrawingTest, PlayFrameDrawsInItsElevenSteps)
-{
+TEST_F(DrawingTest, PlayFrameDrawsInItsElevenSteps) {
     const std::string bg = "graphic/背景(仮）.png";
     std::vector<std::string> want{"clear", Image(0, 0, bg)};
     // Terrain, column by column: floor 1, exit 6 under the player, wall 2, floor 7; codes past
@@ -114,15 +110,14 @@ TEST_F(DrawingTest, PlayFrameDrawsInItsElevenSteps)
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "draw call " << i;
 }
 
-TEST_F(DrawingTest, DarknessBoxesFollowThePlayer)
-{
+TEST_F(DrawingTest, DarknessBoxesFollowThePlayer) {
     struct Case {
         int stage, x, y;
         const char* sprite;
     };
     const Case cases[] = {
-        {1, 0, 16, "graphic/操作キャラ前.bmp"}, {2, 1, 17, "graphic/操作キャラ後.bmp"},
-        {5, 17, 1, "graphic/操作キャラ左.bmp"}, {7, 1, 0, "graphic/操作キャラ前.bmp"},
+        {1, 0, 16, "graphic/操作キャラ前.bmp"},  {2, 1, 17, "graphic/操作キャラ後.bmp"},
+        {5, 17, 1, "graphic/操作キャラ左.bmp"},  {7, 1, 0, "graphic/操作キャラ前.bmp"},
         {8, 17, 16, "graphic/操作キャラ左.bmp"},
     };
     for (const Case& c : cases) {
@@ -151,8 +146,7 @@ struct PixelCase {
     const char* what;
 };
 
-void CheckPixels(const Picture& pic, const std::vector<PixelCase>& cases)
-{
+void CheckPixels(const Picture& pic, const std::vector<PixelCase>& cases) {
     ASSERT_EQ(pic.width, 800);
     ASSERT_EQ(pic.height, 600);
     for (const PixelCase& c : cases) {
@@ -165,52 +159,52 @@ void CheckPixels(const Picture& pic, const std::vector<PixelCase>& cases)
 const Rgb Black{0, 0, 0};
 const Rgb Blue{24, 113, 177};
 
-TEST_F(DrawingTest, ScreenAtTheLeftBottomStart)
-{
+TEST_F(DrawingTest, ScreenAtTheLeftBottomStart) {
     // Player at (0, 16): the light's top-left is (-20, 492); the left box lies off the screen and
     // the lower one flips into the strip under the board, which the background covers again.
-    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(1))), {
-        {22, 534, PlayerColours[2], "player facing down"},
-        {54, 534, TileColour(1), "lit floor right of the player"},
-        {22, 502, TileColour(1), "lit floor above the player"},
-        {104, 550, SpotlightRing, "edge of the light"},
-        {120, 534, Black, "right of the light"},
-        {22, 470, Black, "above the light"},
-        {300, 595, BackgroundColour, "strip under the board"},
-        {700, 100, BackgroundColour, "panel"},
-        {5, 530, Blue, "left frame strip"},
-        {300, 5, Blue, "top frame strip"},
-        {44, 540, Black, "grid line"},
-    });
+    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(1))),
+                {
+                    {22, 534, PlayerColours[2], "player facing down"},
+                    {54, 534, TileColour(1), "lit floor right of the player"},
+                    {22, 502, TileColour(1), "lit floor above the player"},
+                    {104, 550, SpotlightRing, "edge of the light"},
+                    {120, 534, Black, "right of the light"},
+                    {22, 470, Black, "above the light"},
+                    {300, 595, BackgroundColour, "strip under the board"},
+                    {700, 100, BackgroundColour, "panel"},
+                    {5, 530, Blue, "left frame strip"},
+                    {300, 5, Blue, "top frame strip"},
+                    {44, 540, Black, "grid line"},
+                });
 }
 
-TEST_F(DrawingTest, ScreenAtTheRightEdge)
-{
+TEST_F(DrawingTest, ScreenAtTheRightEdge) {
     // Player at (17, 1): the light reaches into the panel and the right box flips into columns
     // 589 to 651; the background drawn at (589, 0) covers both.
-    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(5))), {
-        {566, 54, PlayerColours[3], "player facing left"},
-        {540, 90, TileColour(1), "lit floor below left"},
-        {528, 60, SpotlightRing, "edge of the light"},
-        {500, 60, Black, "left of the light"},
-        {540, 200, Black, "below the light"},
-        {648, 60, BackgroundColour, "light past the board"},
-        {620, 100, BackgroundColour, "panel"},
-    });
+    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(5))),
+                {
+                    {566, 54, PlayerColours[3], "player facing left"},
+                    {540, 90, TileColour(1), "lit floor below left"},
+                    {528, 60, SpotlightRing, "edge of the light"},
+                    {500, 60, Black, "left of the light"},
+                    {540, 200, Black, "below the light"},
+                    {648, 60, BackgroundColour, "light past the board"},
+                    {620, 100, BackgroundColour, "panel"},
+                });
 }
 
-TEST_F(DrawingTest, ScreenAtTheTopEdge)
-{
+TEST_F(DrawingTest, ScreenAtTheTopEdge) {
     // Player at (1, 0): the upper box lies above the screen and draws nothing.
-    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(7))), {
-        {54, 22, PlayerColours[2], "player facing down"},
-        {86, 20, TileColour(1), "lit floor in the top row"},
-        {30, 54, TileColour(1), "lit floor in column 0"},
-        {16, 54, SpotlightRing, "left edge of the light"},
-        {86, 104, SpotlightRing, "lower edge of the light"},
-        {200, 50, Black, "right of the light"},
-        {86, 120, Black, "below the light"},
-    });
+    CheckPixels(LoadPng(run.shots.at(T.FirstPlay(7))),
+                {
+                    {54, 22, PlayerColours[2], "player facing down"},
+                    {86, 20, TileColour(1), "lit floor in the top row"},
+                    {30, 54, TileColour(1), "lit floor in column 0"},
+                    {16, 54, SpotlightRing, "left edge of the light"},
+                    {86, 104, SpotlightRing, "lower edge of the light"},
+                    {200, 50, Black, "right of the light"},
+                    {86, 120, Black, "below the light"},
+                });
 }
 
 }  // namespace

@@ -17,15 +17,13 @@
 
 namespace fs = std::filesystem;
 
-Grid::Grid(int fill)
-{
+Grid::Grid(int fill) {
     for (auto& row : at) {
         for (int& cell : row) cell = fill;
     }
 }
 
-std::string LayerCsv(const Grid& grid, const std::string& lineEnd)
-{
+std::string LayerCsv(const Grid& grid, const std::string& lineEnd) {
     std::string out;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) out += std::to_string(grid.at[y][x]) + ",";
@@ -34,8 +32,7 @@ std::string LayerCsv(const Grid& grid, const std::string& lineEnd)
     return out;
 }
 
-Rgb TileColour(int tile)
-{
+Rgb TileColour(int tile) {
     return {100 + 4 * tile, 20 + 5 * tile, 250 - 6 * tile};
 }
 const Rgb BackgroundColour{90, 40, 120};
@@ -51,27 +48,44 @@ namespace {
 class Bitmap {
 public:
     Bitmap(int width, int height, Rgb fill) : w_(width), h_(height), px_(std::size_t(width) * height, fill) {}
-    void Fill(int x0, int y0, int x1, int y1, Rgb c)
-    {
+    void Fill(int x0, int y0, int x1, int y1, Rgb c) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) px_[std::size_t(y) * w_ + x] = c;
     }
-    void Save(const fs::path& path) const
-    {
+    void Save(const fs::path& path) const {
         int stride = (w_ * 3 + 3) & ~3;
         std::uint32_t dataSize = std::uint32_t(stride) * h_;
         std::string out;
-        auto u16 = [&](unsigned v) { out += char(v & 255); out += char((v >> 8) & 255); };
-        auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        auto u16 = [&](unsigned v) {
+            out += char(v & 255);
+            out += char((v >> 8) & 255);
+        };
+        auto u32 = [&](std::uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
         out += "BM";
-        u32(54 + dataSize); u32(0); u32(54);
-        u32(40); u32(std::uint32_t(w_)); u32(std::uint32_t(h_)); u16(1); u16(24); u32(0); u32(dataSize);
-        u32(2835); u32(2835); u32(0); u32(0);
+        u32(54 + dataSize);
+        u32(0);
+        u32(54);
+        u32(40);
+        u32(std::uint32_t(w_));
+        u32(std::uint32_t(h_));
+        u16(1);
+        u16(24);
+        u32(0);
+        u32(dataSize);
+        u32(2835);
+        u32(2835);
+        u32(0);
+        u32(0);
         for (int y = h_ - 1; y >= 0; --y) {
             std::string row;
             for (int x = 0; x < w_; ++x) {
                 const Rgb& c = px_[std::size_t(y) * w_ + x];
-                row += char(c.b); row += char(c.g); row += char(c.r);
+                row += char(c.b);
+                row += char(c.g);
+                row += char(c.r);
             }
             row.resize(std::size_t(stride), '\0');
             out += row;
@@ -84,35 +98,33 @@ private:
     std::vector<Rgb> px_;
 };
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-std::string Quote(const std::string& s)
-{
+std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
 
 }  // namespace
 
-bool CanMakeMusic()
-{
+bool CanMakeMusic() {
     static const bool ok = std::system("command -v lame >/dev/null 2>&1") == 0;
     return ok;
 }
 
 namespace {
-std::string CurrentTestName()
-{
+std::string CurrentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return info ? std::string(info->test_suite_name()) + "." + info->name() : "folder";
 }
@@ -120,8 +132,7 @@ std::string CurrentTestName()
 
 GameFolder::GameFolder() : GameFolder(CurrentTestName()) {}
 
-GameFolder::GameFolder(const std::string& folderName)
-{
+GameFolder::GameFolder(const std::string& folderName) {
     std::string name = folderName;
     for (char& c : name) {
         if (c == '/') c = '_';
@@ -131,8 +142,7 @@ GameFolder::GameFolder(const std::string& folderName)
     fs::create_directories(root_ / "data");
 }
 
-GameFolder::~GameFolder()
-{
+GameFolder::~GameFolder() {
     // Kept when the test failed, to look at.
     if (!::testing::Test::HasFailure()) {
         std::error_code ec;
@@ -141,19 +151,18 @@ GameFolder::~GameFolder()
     }
 }
 
-void GameFolder::Write(const std::string& relative, const std::string& content)
-{
+void GameFolder::Write(const std::string& relative, const std::string& content) {
     fs::path path = root_ / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void GameFolder::AddPictures()
-{
+void GameFolder::AddPictures() {
     fs::path g = root_ / "graphic";
     fs::create_directories(g);
     Bitmap sheet(320, 128, Rgb{0, 0, 0});
-    for (int i = 0; i < 34; ++i) sheet.Fill(i % 10 * 32, i / 10 * 32, i % 10 * 32 + 32, i / 10 * 32 + 32, TileColour(i));
+    for (int i = 0; i < 34; ++i)
+        sheet.Fill(i % 10 * 32, i / 10 * 32, i % 10 * 32 + 32, i / 10 * 32 + 32, TileColour(i));
     sheet.Save(g / "マップ.bmp");
     Bitmap(32, 32, KeyColour).Save(g / "鍵.bmp");
     Bitmap(32, 32, DoorColour).Save(g / "扉.bmp");
@@ -163,26 +172,38 @@ void GameFolder::AddPictures()
     const char* players[4] = {"操作キャラ後.bmp", "操作キャラ右.bmp", "操作キャラ前.bmp", "操作キャラ左.bmp"};
     for (int i = 0; i < 4; ++i) Bitmap(32, 32, PlayerColours[i]).Save(g / players[i]);
     Bitmap(64, 64, Rgb{30, 0, 0}).Save(g / "GAME OVER画面.bmp");
-    for (int i = 1; i <= 4; ++i) Bitmap(64, 64, Rgb{0, 0, 40 * i}).Save(g / ("ED" + std::to_string(i) + ".bmp"));
+    for (int i = 1; i <= 4; ++i)
+        Bitmap(64, 64, Rgb{0, 0, 40 * i}).Save(g / ("ED" + std::to_string(i) + ".bmp"));
     // The light: a ring round a see-through middle.
     Bitmap light(128, 128, SpotlightRing);
     light.Fill(8, 8, 120, 120, Transparent);
     light.Save(g / "穴抜き.bmp");
 }
 
-void GameFolder::AddMusic(const std::string& name, int ms)
-{
+void GameFolder::AddMusic(const std::string& name, int ms) {
     fs::create_directories(root_ / "music");
     fs::path wav = root_ / "music" / (name + ".wav");
     {
         // 16-bit mono 44.1 kHz tone.
         std::uint32_t samples = std::uint32_t(44100LL * ms / 1000);
         std::string out = "RIFF";
-        auto u16 = [&](unsigned v) { out += char(v & 255); out += char((v >> 8) & 255); };
-        auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        auto u16 = [&](unsigned v) {
+            out += char(v & 255);
+            out += char((v >> 8) & 255);
+        };
+        auto u32 = [&](std::uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
         u32(36 + samples * 2);
         out += "WAVEfmt ";
-        u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(44100);
+        u32(88200);
+        u16(2);
+        u16(16);
         out += "data";
         u32(samples * 2);
         for (std::uint32_t i = 0; i < samples; ++i) {
@@ -196,23 +217,26 @@ void GameFolder::AddMusic(const std::string& name, int ms)
     fs::remove(wav);
 }
 
-const Json& RunResult::Frame(int frame) const
-{
-    if (frame < 1 || frame > int(trace.size())) throw std::runtime_error("no trace line for frame " + std::to_string(frame));
+const Json& RunResult::Frame(int frame) const {
+    if (frame < 1 || frame > int(trace.size()))
+        throw std::runtime_error("no trace line for frame " + std::to_string(frame));
     const Json& line = trace[std::size_t(frame - 1)];
-    if (line["frame"].Int() != frame) throw std::runtime_error("trace out of step at frame " + std::to_string(frame));
+    if (line["frame"].Int() != frame)
+        throw std::runtime_error("trace out of step at frame " + std::to_string(frame));
     return line;
 }
 
-RunResult RunReplay(const GameFolder& folder, const RunRequest& request)
-{
+RunResult RunReplay(const GameFolder& folder, const RunRequest& request) {
     const fs::path& root = folder.Root();
     std::ofstream(root / "input.txt") << request.input;
     std::string cmd = "cd " + Quote(root.string()) + " && " + Quote(BRAKMOOR_REPLAY) + " --frames " +
                       std::to_string(request.frames) + " --input input.txt --trace trace.jsonl";
-    for (int n : request.states) cmd += " --state " + std::to_string(n) + ":state" + std::to_string(n) + ".json";
-    for (int n : request.draws) cmd += " --draws " + std::to_string(n) + ":draws" + std::to_string(n) + ".json";
-    for (int n : request.shots) cmd += " --screenshot " + std::to_string(n) + ":shot" + std::to_string(n) + ".png";
+    for (int n : request.states)
+        cmd += " --state " + std::to_string(n) + ":state" + std::to_string(n) + ".json";
+    for (int n : request.draws)
+        cmd += " --draws " + std::to_string(n) + ":draws" + std::to_string(n) + ".json";
+    for (int n : request.shots)
+        cmd += " --screenshot " + std::to_string(n) + ":shot" + std::to_string(n) + ".png";
     cmd += " >runner.out 2>runner.err";
 
     RunResult result;
@@ -225,20 +249,20 @@ RunResult RunReplay(const GameFolder& folder, const RunRequest& request)
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) result.trace.push_back(ParseJson(line));
     }
-    for (int n : request.states) result.states[n] = ParseJson(ReadFile(root / ("state" + std::to_string(n) + ".json")));
-    for (int n : request.draws) result.draws[n] = ParseJson(ReadFile(root / ("draws" + std::to_string(n) + ".json")));
+    for (int n : request.states)
+        result.states[n] = ParseJson(ReadFile(root / ("state" + std::to_string(n) + ".json")));
+    for (int n : request.draws)
+        result.draws[n] = ParseJson(ReadFile(root / ("draws" + std::to_string(n) + ".json")));
     for (int n : request.shots) result.shots[n] = root / ("shot" + std::to_string(n) + ".png");
     return result;
 }
 
-Rgb Picture::At(int x, int y) const
-{
+Rgb Picture::At(int x, int y) const {
     std::uint32_t p = pixels.at(std::size_t(y) * width + x);
     return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
 }
 
-Picture LoadPng(const fs::path& path)
-{
+Picture LoadPng(const fs::path& path) {
     Picture pic;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) throw std::runtime_error("cannot read " + path.string() + ": " + IMG_GetError());
@@ -249,7 +273,8 @@ Picture LoadPng(const fs::path& path)
     pic.height = rgb->h;
     pic.pixels.resize(std::size_t(pic.width) * pic.height);
     for (int y = 0; y < pic.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch);
         for (int x = 0; x < pic.width; ++x) pic.pixels[std::size_t(y) * pic.width + x] = row[x] & 0xFFFFFF;
     }
     SDL_FreeSurface(rgb);
@@ -257,13 +282,12 @@ Picture LoadPng(const fs::path& path)
 }
 
 const StartCell StageStarts[13] = {
-    {0, 0, 0, 0},    {0, 16, 0, 1},  {1, 17, 0, -1}, {0, 16, 1, 0},  {0, 16, 1, 0},
-    {17, 1, -1, 0},  {17, 1, -1, 0}, {1, 0, 0, 1},   {17, 16, -1, 0}, {1, 0, 0, 1},
-    {0, 16, 1, 0},   {0, 16, 1, 0},  {0, 16, 1, 0},
+    {0, 0, 0, 0},   {0, 16, 0, 1},  {1, 17, 0, -1}, {0, 16, 1, 0},   {0, 16, 1, 0},
+    {17, 1, -1, 0}, {17, 1, -1, 0}, {1, 0, 0, 1},   {17, 16, -1, 0}, {1, 0, 0, 1},
+    {0, 16, 1, 0},  {0, 16, 1, 0},  {0, 16, 1, 0},
 };
 
-void AddQuickStages(GameFolder& folder)
-{
+void AddQuickStages(GameFolder& folder) {
     for (int stage = 1; stage <= 12; ++stage) {
         Grid map(1);
         map.Set(StageStarts[stage].x, StageStarts[stage].y, 6);

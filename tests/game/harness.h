@@ -13,8 +13,7 @@
 struct Grid {
     int at[18][18];
     explicit Grid(int fill = 0);
-    Grid& Set(int x, int y, int code)
-    {
+    Grid& Set(int x, int y, int code) {
         at[y][x] = code;
         return *this;
     }
@@ -43,8 +42,12 @@ public:
     ~GameFolder();
     const std::filesystem::path& Root() const { return root_; }
     void Write(const std::string& relative, const std::string& content);
-    void Map(int stage, const Grid& grid) { Write("data/stage" + std::to_string(stage) + ".csv", LayerCsv(grid)); }
-    void Script(int stage, const Grid& grid) { Write("data/script" + std::to_string(stage) + ".csv", LayerCsv(grid)); }
+    void Map(int stage, const Grid& grid) {
+        Write("data/stage" + std::to_string(stage) + ".csv", LayerCsv(grid));
+    }
+    void Script(int stage, const Grid& grid) {
+        Write("data/script" + std::to_string(stage) + ".csv", LayerCsv(grid));
+    }
     // Our own small pictures under every name the game loads.
     void AddPictures();
     // A tone of the given length (milliseconds) as music/<name>.
@@ -108,6 +111,10 @@ void AddQuickStages(GameFolder& folder);
 // (k = 1, 2, ...) is frame 123 + k.
 constexpr int StartInput = 2;
 constexpr int FirstIntroFrame = 3;
-constexpr int PlayFrame(int k) { return 123 + k; }
+constexpr int PlayFrame(int k) {
+    return 123 + k;
+}
 // The usual script head: R pressed on the title's first frame, released after it.
-inline std::string StartScript() { return "2 keys R\n3 keys\n"; }
+inline std::string StartScript() {
+    return "2 keys R\n3 keys\n";
+}

@@ -10,16 +10,13 @@ struct Parser {
     const std::string& s;
     std::size_t i = 0;
 
-    [[noreturn]] void Fail(const std::string& what) const
-    {
+    [[noreturn]] void Fail(const std::string& what) const {
         throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(i));
     }
-    void Space()
-    {
+    void Space() {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
     }
-    bool Take(char c)
-    {
+    bool Take(char c) {
         Space();
         if (i < s.size() && s[i] == c) {
             ++i;
@@ -27,18 +24,15 @@ struct Parser {
         }
         return false;
     }
-    void Expect(char c)
-    {
+    void Expect(char c) {
         if (!Take(c)) Fail(std::string("expected '") + c + "'");
     }
-    void Word(const char* w)
-    {
+    void Word(const char* w) {
         for (const char* p = w; *p; ++p, ++i) {
             if (i >= s.size() || s[i] != *p) Fail(std::string("expected ") + w);
         }
     }
-    static void Utf8(std::string& out, unsigned cp)
-    {
+    static void Utf8(std::string& out, unsigned cp) {
         if (cp < 0x80) {
             out += char(cp);
         } else if (cp < 0x800) {
@@ -55,15 +49,13 @@ struct Parser {
             out += char(0x80 | (cp & 0x3F));
         }
     }
-    unsigned Hex4()
-    {
+    unsigned Hex4() {
         if (i + 4 > s.size()) Fail("short \\u escape");
         unsigned v = unsigned(std::stoul(s.substr(i, 4), nullptr, 16));
         i += 4;
         return v;
     }
-    std::string Str()
-    {
+    std::string Str() {
         Expect('"');
         std::string out;
         while (true) {
@@ -77,14 +69,30 @@ struct Parser {
             if (i >= s.size()) Fail("bad escape");
             char e = s[i++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 unsigned cp = Hex4();
                 if (cp >= 0xD800 && cp < 0xDC00 && i + 6 <= s.size() && s[i] == '\\' && s[i + 1] == 'u') {
@@ -95,13 +103,13 @@ struct Parser {
                 Utf8(out, cp);
                 break;
             }
-            default: Fail("bad escape");
+            default:
+                Fail("bad escape");
             }
         }
         return out;
     }
-    Json Value()
-    {
+    Json Value() {
         Space();
         if (i >= s.size()) Fail("unexpected end");
         Json v;
@@ -151,39 +159,34 @@ struct Parser {
 
 }  // namespace
 
-const Json& Json::operator[](const std::string& key) const
-{
+const Json& Json::operator[](const std::string& key) const {
     auto it = members.find(key);
     if (kind != ObjectKind || it == members.end()) throw std::runtime_error("JSON: no member " + key);
     return it->second;
 }
 
-const Json& Json::operator[](std::size_t index) const
-{
-    if (kind != ArrayKind || index >= items.size()) throw std::runtime_error("JSON: no element " + std::to_string(index));
+const Json& Json::operator[](std::size_t index) const {
+    if (kind != ArrayKind || index >= items.size())
+        throw std::runtime_error("JSON: no element " + std::to_string(index));
     return items[index];
 }
 
-int Json::Int() const
-{
+int Json::Int() const {
     if (kind != NumberKind || std::floor(number) != number) throw std::runtime_error("JSON: not an integer");
     return int(number);
 }
 
-bool Json::Bool() const
-{
+bool Json::Bool() const {
     if (kind != BoolKind) throw std::runtime_error("JSON: not a boolean");
     return boolean;
 }
 
-const std::string& Json::Str() const
-{
+const std::string& Json::Str() const {
     if (kind != StringKind) throw std::runtime_error("JSON: not a string");
     return string;
 }
 
-Json ParseJson(const std::string& text)
-{
+Json ParseJson(const std::string& text) {
     Parser p{text};
     Json v = p.Value();
     p.Space();

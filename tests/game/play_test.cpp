@@ -10,8 +10,7 @@ constexpr int TimeOutFrame = PlayFrame(3600);
 constexpr int GameOverFirst = PlayFrame(3661);
 constexpr int ZPress = GameOverFirst + 6;
 
-bool HasText(const Json& frame, const std::string& text, Rgb* rgb = nullptr, int* y = nullptr)
-{
+bool HasText(const Json& frame, const std::string& text, Rgb* rgb = nullptr, int* y = nullptr) {
     for (const Json& t : frame["texts"].items) {
         if (t["text"].Str() == text) {
             if (rgb) *rgb = {t["rgb"][0].Int(), t["rgb"][1].Int(), t["rgb"][2].Int()};
@@ -22,15 +21,13 @@ bool HasText(const Json& frame, const std::string& text, Rgb* rgb = nullptr, int
     return false;
 }
 
-std::string Clock(int frames)
-{
+std::string Clock(int frames) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d:%02d:%02d", frames / 3600, (frames / 60) % 60, frames % 60);
     return buf;
 }
 
-const RunResult& TimeOutGame()
-{
+const RunResult& TimeOutGame() {
     static GameFolder folder("TimeOutGame");
     static RunResult result = [] {
         folder.AddPictures();
@@ -40,8 +37,8 @@ const RunResult& TimeOutGame()
         RunRequest r;
         r.frames = ZPress + 1;
         r.input = StartScript() + std::to_string(ZPress) + " keys Z\n";
-        r.draws = {PlayFrame(1), PlayFrame(2), PlayFrame(1802), PlayFrame(2702), PlayFrame(3601), GameOverFirst,
-                   ZPress, ZPress + 1};
+        r.draws = {PlayFrame(1),    PlayFrame(2),  PlayFrame(1802), PlayFrame(2702),
+                   PlayFrame(3601), GameOverFirst, ZPress,          ZPress + 1};
         return RunReplay(folder, r);
     }();
     return result;
@@ -53,8 +50,7 @@ protected:
     const RunResult& run = TimeOutGame();
 };
 
-TEST_F(TimeOutTest, FloodLevelsAndStatusTexts)
-{
+TEST_F(TimeOutTest, FloodLevelsAndStatusTexts) {
     struct Case {
         int k, level;
         const char* text;
@@ -62,10 +58,14 @@ TEST_F(TimeOutTest, FloodLevelsAndStatusTexts)
     };
     // The level is taken from the time left before the frame's clocks advance: 3601 - k.
     const Case cases[] = {
-        {1, 0, "浸水状況：余裕", {255, 255, 255}},        {2, 1, "浸水状況：低", {200, 190, 190}},
-        {1801, 1, "浸水状況：低", {200, 190, 190}},       {1802, 2, "浸水状況：中", {190, 150, 150}},
-        {2701, 2, "浸水状況：中", {190, 150, 150}},       {2702, 3, "浸水状況：高", {180, 100, 100}},
-        {3600, 3, "浸水状況：高", {180, 100, 100}},       {3601, 4, "浸水状況：YOU ARE DIED", {170, 40, 40}},
+        {1, 0, "浸水状況：余裕", {255, 255, 255}},
+        {2, 1, "浸水状況：低", {200, 190, 190}},
+        {1801, 1, "浸水状況：低", {200, 190, 190}},
+        {1802, 2, "浸水状況：中", {190, 150, 150}},
+        {2701, 2, "浸水状況：中", {190, 150, 150}},
+        {2702, 3, "浸水状況：高", {180, 100, 100}},
+        {3600, 3, "浸水状況：高", {180, 100, 100}},
+        {3601, 4, "浸水状況：YOU ARE DIED", {170, 40, 40}},
         {3660, 4, "浸水状況：YOU ARE DIED", {170, 40, 40}},
     };
     for (const Case& c : cases) {
@@ -80,8 +80,7 @@ TEST_F(TimeOutTest, FloodLevelsAndStatusTexts)
     }
 }
 
-TEST_F(TimeOutTest, TilesChangeWithTheFloodLevel)
-{
+TEST_F(TimeOutTest, TilesChangeWithTheFloodLevel) {
     struct Cell {
         int x, y;
         int tiles[5];  // by level
@@ -105,8 +104,7 @@ TEST_F(TimeOutTest, TilesChangeWithTheFloodLevel)
     }
 }
 
-TEST_F(TimeOutTest, TimeRunsOutThenGameOverThenTitle)
-{
+TEST_F(TimeOutTest, TimeRunsOutThenGameOverThenTitle) {
     EXPECT_TRUE(run.Frame(TimeOutFrame - 1)["timeLeft"].Bool());
     const Json& out = run.Frame(TimeOutFrame);
     EXPECT_FALSE(out["timeLeft"].Bool());
@@ -144,8 +142,7 @@ TEST_F(TimeOutTest, TimeRunsOutThenGameOverThenTitle)
     EXPECT_TRUE(run.Frame(ZPress + 1)["titleStarted"].Bool());
 }
 
-TEST_F(TimeOutTest, ClocksShowMinutesSecondsFramesBeforeTheAdvance)
-{
+TEST_F(TimeOutTest, ClocksShowMinutesSecondsFramesBeforeTheAdvance) {
     for (int k : {1, 62, 3601, 3660}) {
         SCOPED_TRACE("play frame " + std::to_string(k));
         const Json& f = run.Frame(PlayFrame(k));
@@ -157,8 +154,7 @@ TEST_F(TimeOutTest, ClocksShowMinutesSecondsFramesBeforeTheAdvance)
     EXPECT_EQ(Clock(3659), "1:00:59");
 }
 
-TEST(GameOver, ZAndRHeldThroughTheTimeOutStartAnotherGameAtOnce)
-{
+TEST(GameOver, ZAndRHeldThroughTheTimeOutStartAnotherGameAtOnce) {
     GameFolder folder;
     Grid map(1);
     folder.Map(1, map);
@@ -185,8 +181,7 @@ TEST(GameOver, ZAndRHeldThroughTheTimeOutStartAnotherGameAtOnce)
     EXPECT_TRUE(intro["timeLeft"].Bool() == false);  // set again only when play starts
 }
 
-TEST(Play, ClocksStopAtTheExitAndTheBudgetCarriesOver)
-{
+TEST(Play, ClocksStopAtTheExitAndTheBudgetCarriesOver) {
     GameFolder folder;
     Grid one(1);
     one.Set(3, 16, 6);
@@ -236,8 +231,7 @@ TEST(Play, ClocksStopAtTheExitAndTheBudgetCarriesOver)
     EXPECT_TRUE(HasText(second, "ステージ経過時間 0:00:01"));
 }
 
-TEST(Play, KeyDoorAndWarpOnTheLastStages)
-{
+TEST(Play, KeyDoorAndWarpOnTheLastStages) {
     const QuickTimeline t{};
     GameFolder folder;
     AddQuickStages(folder);
@@ -260,8 +254,8 @@ TEST(Play, KeyDoorAndWarpOnTheLastStages)
     const int play12 = intro12 + 61;
     RunRequest r;
     r.frames = play12 + 25;
-    r.input = StartScript() + std::to_string(play11) + " keys Right\n" + std::to_string(play11 + 101) + " keys\n" +
-              std::to_string(down) + " keys Down\n" + std::to_string(down + 1) + " keys\n" +
+    r.input = StartScript() + std::to_string(play11) + " keys Right\n" + std::to_string(play11 + 101) +
+              " keys\n" + std::to_string(down) + " keys Down\n" + std::to_string(down + 1) + " keys\n" +
               std::to_string(play12) + " keys Right\n";
     r.states = {play11 + 19, play11 + 20, play11 + 60, play11 + 101, intro12, play12};
     RunResult run = RunReplay(folder, r);
@@ -298,13 +292,11 @@ TEST(Play, KeyDoorAndWarpOnTheLastStages)
 
 // ---------------------------------------------------------------- music
 
-std::string MusicPath(const Json& frame)
-{
+std::string MusicPath(const Json& frame) {
     return frame["music"].IsNull() ? "" : frame["music"]["path"].Str();
 }
 
-TEST(Music, PlaylistRunsAcrossStages)
-{
+TEST(Music, PlaylistRunsAcrossStages) {
     if (!CanMakeMusic()) GTEST_SKIP() << "lame is not installed";
     const QuickTimeline t{10};
     GameFolder folder;
@@ -357,8 +349,7 @@ TEST(Music, PlaylistRunsAcrossStages)
     EXPECT_TRUE(run.Frame(t.EndingStart())["music"].IsNull());
 }
 
-TEST(Music, TimeOutTrackPlaysIntoTheGameOverScreen)
-{
+TEST(Music, TimeOutTrackPlaysIntoTheGameOverScreen) {
     if (!CanMakeMusic()) GTEST_SKIP() << "lame is not installed";
     GameFolder folder;
     folder.Map(1, Grid(1));

@@ -18,27 +18,23 @@ namespace {
 
 class Rules : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("brakmoor-rules-" + std::to_string(getpid()));
         fs::create_directories(folder_ / "data");
         fs::current_path(folder_);
         KitSelectBackend(KitBackend::Headless);
         ASSERT_EQ(InitKit(), 0);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         EndKit();
         fs::current_path(fs::temp_directory_path());
         fs::remove_all(folder_);
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         game = GameState{};
         for (int key : {KeyUp, KeyDown, KeyLeft, KeyRight, KeyR, KeyZ}) HeadlessSetKeyDown(key, false);
     }
-    static void WriteFile(const std::string& name, const std::string& content)
-    {
+    static void WriteFile(const std::string& name, const std::string& content) {
         std::ofstream(folder_ / name, std::ios::binary) << content;
     }
 
@@ -53,29 +49,68 @@ struct TileCase {
 };
 constexpr int Key = -100, Door = -101, None = -102;
 
-TEST_F(Rules, LookupTileImageByFloodLevel)
-{
+TEST_F(Rules, LookupTileImageByFloodLevel) {
     for (int i = 0; i < TileCount; ++i) game.tileImages[i] = 1000 + i;
     game.keyImage = 2000;
     game.doorImage = 2001;
     const TileCase cases[] = {
-        {0, 0, 0},   {0, 1, 1},    {0, 6, 6},    {0, 7, 7},   {0, 10, 10},  {0, 33, 33},
-        {0, 34, None}, {0, -1, None}, {0, 31, Key}, {0, 32, Door},
-        {1, 0, 0},   {1, 1, 8},    {1, 7, 14},   {1, 26, 33}, {1, 27, None}, {1, -7, 0},
-        {1, -8, None}, {1, 31, Key}, {1, 32, Door},
-        {2, 0, 0},   {2, 1, 15},   {2, 19, 33},  {2, 20, None}, {2, 32, Door},
-        {3, 0, 0},   {3, 1, 22},   {3, 7, 28},   {3, 12, 33}, {3, 13, None}, {3, -21, 0}, {3, -22, None},
-        {3, INT_MAX, None}, {3, INT_MIN, None}, {3, 31, Key},
+        {0, 0, 0},
+        {0, 1, 1},
+        {0, 6, 6},
+        {0, 7, 7},
+        {0, 10, 10},
+        {0, 33, 33},
+        {0, 34, None},
+        {0, -1, None},
+        {0, 31, Key},
+        {0, 32, Door},
+        {1, 0, 0},
+        {1, 1, 8},
+        {1, 7, 14},
+        {1, 26, 33},
+        {1, 27, None},
+        {1, -7, 0},
+        {1, -8, None},
+        {1, 31, Key},
+        {1, 32, Door},
+        {2, 0, 0},
+        {2, 1, 15},
+        {2, 19, 33},
+        {2, 20, None},
+        {2, 32, Door},
+        {3, 0, 0},
+        {3, 1, 22},
+        {3, 7, 28},
+        {3, 12, 33},
+        {3, 13, None},
+        {3, -21, 0},
+        {3, -22, None},
+        {3, INT_MAX, None},
+        {3, INT_MIN, None},
+        {3, 31, Key},
         // Fully flooded: one look for floor, exit and the other floor; everything else is wall.
-        {4, 0, 0},   {4, 1, 29},   {4, 6, 31},   {4, 7, 32},  {4, 2, 30},   {4, 5, 30},
-        {4, 8, 30},  {4, 100, 30}, {4, -3, 30},  {4, 31, Key}, {4, 32, Door},
+        {4, 0, 0},
+        {4, 1, 29},
+        {4, 6, 31},
+        {4, 7, 32},
+        {4, 2, 30},
+        {4, 5, 30},
+        {4, 8, 30},
+        {4, 100, 30},
+        {4, -3, 30},
+        {4, 31, Key},
+        {4, 32, Door},
     };
     for (const TileCase& c : cases) {
         game.floodLevel = c.level;
-        int expected = c.expected == Key ? 2000 : c.expected == Door ? 2001 : c.expected == None ? 0 : 1000 + c.expected;
+        int expected = c.expected == Key    ? 2000
+                       : c.expected == Door ? 2001
+                       : c.expected == None ? 0
+                                            : 1000 + c.expected;
         int got = LookupTileImage(c.code);
         if (c.expected == None) {
-            EXPECT_TRUE(got == 0 || got == -1) << "level " << c.level << " code " << c.code << " gave " << got;
+            EXPECT_TRUE(got == 0 || got == -1)
+                << "level " << c.level << " code " << c.code << " gave " << got;
         } else {
             EXPECT_EQ(got, expected) << "level " << c.level << " code " << c.code;
         }
@@ -84,8 +119,7 @@ TEST_F(Rules, LookupTileImageByFloodLevel)
 
 // ---------------------------------------------------------------- key repeat
 
-TEST_F(Rules, KeyHoldCountFiresOnFirstFrameThenEveryTwenty)
-{
+TEST_F(Rules, KeyHoldCountFiresOnFirstFrameThenEveryTwenty) {
     int counter = 0;
     std::vector<int> fired;
     HeadlessSetKeyDown(KeyRight, true);
@@ -104,8 +138,7 @@ TEST_F(Rules, KeyHoldCountFiresOnFirstFrameThenEveryTwenty)
     EXPECT_EQ(KeyHoldCount(KeyRight, counter), 1);
 }
 
-TEST_F(Rules, KeyHoldCountNeverOverflowsAndKeepsItsRhythm)
-{
+TEST_F(Rules, KeyHoldCountNeverOverflowsAndKeepsItsRhythm) {
     HeadlessSetKeyDown(KeyUp, true);
     int counter = INT_MAX;
     int v = KeyHoldCount(KeyUp, counter);
@@ -124,8 +157,7 @@ TEST_F(Rules, KeyHoldCountNeverOverflowsAndKeepsItsRhythm)
 
 constexpr int Untouched = -7;
 
-std::string Row(int first, const std::string& tail = ",")
-{
+std::string Row(int first, const std::string& tail = ",") {
     std::string s;
     for (int x = 0; x < 18; ++x) s += std::to_string(first + x) + (x < 17 ? "," : tail);
     return s;
@@ -139,54 +171,64 @@ struct ReaderCase {
     std::vector<std::vector<int>> rows;
 };
 
-std::vector<int> Seq(int first, int count = 18)
-{
+std::vector<int> Seq(int first, int count = 18) {
     std::vector<int> v;
     for (int i = 0; i < count; ++i) v.push_back(first + i);
     return v;
 }
-std::vector<int> Cat(std::vector<int> a, const std::vector<int>& b)
-{
+std::vector<int> Cat(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-std::vector<int> Blank(int count) { return std::vector<int>(std::size_t(count), Untouched); }
+std::vector<int> Blank(int count) {
+    return std::vector<int>(std::size_t(count), Untouched);
+}
 
-TEST_F(Rules, ReadLayerQuirks)
-{
+TEST_F(Rules, ReadLayerQuirks) {
     const std::string crlf = "\r\n";
     const ReaderCase cases[] = {
-        {"plain rows", Row(0) + crlf + Row(100) + crlf + Row(200) + crlf,
+        {"plain rows",
+         Row(0) + crlf + Row(100) + crlf + Row(200) + crlf,
          {Seq(0), Seq(100), Seq(200), Blank(18)}},
-        {"spaces and minus signs", " -3, 4,  5," + Row(6).substr(0, Row(6).find("21,")) + crlf + Row(100) + crlf,
+        {"spaces and minus signs",
+         " -3, 4,  5," + Row(6).substr(0, Row(6).find("21,")) + crlf + Row(100) + crlf,
          {Cat({-3, 4, 5}, Seq(6, 15)), Seq(100), Blank(18), Blank(18)}},
         // After the eighteenth comma the line read takes 9 bytes: up to 7 characters and the
         // CR LF, or 8 and the CR (the LF is skipped by the next number), or 9 (both skipped).
-        {"further value", Row(0) + "77," + crlf + Row(100) + crlf + Row(200) + crlf,
+        {"further value",
+         Row(0) + "77," + crlf + Row(100) + crlf + Row(200) + crlf,
          {Seq(0), Seq(100), Seq(200), Blank(18)}},
-        {"7-character remainder", Row(0) + "1234567" + crlf + Row(100) + crlf,
+        {"7-character remainder",
+         Row(0) + "1234567" + crlf + Row(100) + crlf,
          {Seq(0), Seq(100), Blank(18), Blank(18)}},
-        {"8-character remainder", Row(0) + "12345678" + crlf + Row(100) + crlf,
+        {"8-character remainder",
+         Row(0) + "12345678" + crlf + Row(100) + crlf,
          {Seq(0), Seq(100), Blank(18), Blank(18)}},
-        {"9-character remainder", Row(0) + "123456789" + crlf + Row(100) + crlf,
+        {"9-character remainder",
+         Row(0) + "123456789" + crlf + Row(100) + crlf,
          {Seq(0), Seq(100), Blank(18), Blank(18)}},
         // One digit too many is read as the next row's first value; that row ends one value early
         // and the short rest of it ("117," and the CR LF) goes to the line read.
-        {"10-character remainder", Row(0) + "1234567890" + crlf + Row(100) + crlf + Row(200) + crlf,
+        {"10-character remainder",
+         Row(0) + "1234567890" + crlf + Row(100) + crlf + Row(200) + crlf,
          {Seq(0), Cat({0}, Seq(100, 17)), Seq(200), Blank(18)}},
         // Letters stop every number read of the next row, which keeps its old values; the line
         // read then finishes the left-over text, so row 1 of the file lands in row 2.
-        {"11 letters", Row(0) + "abcdefghijk" + crlf + Row(100) + crlf + Row(200) + crlf,
+        {"11 letters",
+         Row(0) + "abcdefghijk" + crlf + Row(100) + crlf + Row(200) + crlf,
          {Seq(0), Blank(18), Seq(100), Seq(200)}},
         // Without the last comma the CR is taken as the comma and the line read takes the LF
         // with the next row's first 8 bytes.
-        {"missing last comma", Row(0, "") + crlf + Row(100) + crlf,
+        {"missing last comma",
+         Row(0, "") + crlf + Row(100) + crlf,
          {Seq(0), Cat(Seq(102, 16), Blank(2)), Blank(18), Blank(18)}},
         // LF or CR alone: the line read swallows the next row's first 8 bytes; at the third row it
         // splits "204" and reads its "04".
-        {"LF line ends", Row(0) + "\n" + Row(100) + "\n" + Row(200) + "\n",
+        {"LF line ends",
+         Row(0) + "\n" + Row(100) + "\n" + Row(200) + "\n",
          {Seq(0), Cat(Seq(102, 16), {200, 201}), Cat(Cat({4}, Seq(205, 13)), Blank(4)), Blank(18)}},
-        {"CR line ends", Row(0) + "\r" + Row(100) + "\r" + Row(200) + "\r",
+        {"CR line ends",
+         Row(0) + "\r" + Row(100) + "\r" + Row(200) + "\r",
          {Seq(0), Cat(Seq(102, 16), {200, 201}), Cat(Cat({4}, Seq(205, 13)), Blank(4)), Blank(18)}},
         {"empty file", "", {Blank(18), Blank(18), Blank(18), Blank(18)}},
     };
@@ -215,8 +257,7 @@ TEST_F(Rules, ReadLayerQuirks)
     }
 }
 
-TEST_F(Rules, ReadLayerStopsAfterEighteenRows)
-{
+TEST_F(Rules, ReadLayerStopsAfterEighteenRows) {
     std::string file;
     for (int y = 0; y < 19; ++y) file += Row(100 * y) + "\r\n";
     WriteFile("layer.csv", file);
@@ -230,8 +271,7 @@ TEST_F(Rules, ReadLayerStopsAfterEighteenRows)
     for (int x = 0; x < LayerSize; ++x) EXPECT_EQ(layer[x][18], Untouched);
 }
 
-TEST_F(Rules, ReadLayerOnAFileThatDidNotOpenStoresNothing)
-{
+TEST_F(Rules, ReadLayerOnAFileThatDidNotOpenStoresNothing) {
     int layer[LayerSize][LayerSize];
     for (auto& col : layer) std::fill(std::begin(col), std::end(col), Untouched);
     int handle = FileRead_open("data/none.csv");
@@ -244,14 +284,12 @@ TEST_F(Rules, ReadLayerOnAFileThatDidNotOpenStoresNothing)
 
 // ---------------------------------------------------------------- stage preparation
 
-void FillLayer(int layer[LayerSize][LayerSize], int value)
-{
+void FillLayer(int layer[LayerSize][LayerSize], int value) {
     for (int x = 0; x < BoardCells; ++x)
         for (int y = 0; y < BoardCells; ++y) layer[x][y] = value;
 }
 
-std::string Uniform(int value)
-{
+std::string Uniform(int value) {
     std::string s;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) s += std::to_string(value) + ",";
@@ -260,8 +298,7 @@ std::string Uniform(int value)
     return s;
 }
 
-TEST_F(Rules, PrepareStageKeyAndItemLayer)
-{
+TEST_F(Rules, PrepareStageKeyAndItemLayer) {
     fs::remove_all("data");
     fs::create_directories("data");
     WriteFile("data/stage11.csv", Uniform(7));
@@ -323,8 +360,7 @@ constexpr Keys UpRight{true, false, false, true};
 constexpr Keys UpDown{true, true, false, false};
 constexpr Keys LeftRight{false, false, true, true};
 
-void Frame(const Keys& k)
-{
+void Frame(const Keys& k) {
     HeadlessSetKeyDown(KeyUp, k.up);
     HeadlessSetKeyDown(KeyDown, k.down);
     HeadlessSetKeyDown(KeyLeft, k.left);
@@ -332,14 +368,12 @@ void Frame(const Keys& k)
     UpdatePlayer();
 }
 
-void Frames(const Keys& k, int count)
-{
+void Frames(const Keys& k, int count) {
     for (int i = 0; i < count; ++i) Frame(k);
 }
 
 // An open floor with the player at (x, y), facing down, playing.
-void Board(int x, int y)
-{
+void Board(int x, int y) {
     FillLayer(game.mapLayer, 1);
     game.playerX = x;
     game.playerY = y;
@@ -351,16 +385,14 @@ void Board(int x, int y)
 struct Where {
     int x, y, dx, dy;
 };
-void ExpectAt(const Where& w)
-{
+void ExpectAt(const Where& w) {
     EXPECT_EQ(game.playerX, w.x);
     EXPECT_EQ(game.playerY, w.y);
     EXPECT_EQ(game.moveDX, w.dx);
     EXPECT_EQ(game.moveDY, w.dy);
 }
 
-TEST_F(Rules, HoldingAKeyMovesOnFrames1_21_41)
-{
+TEST_F(Rules, HoldingAKeyMovesOnFrames1_21_41) {
     Board(2, 5);
     std::vector<int> xs;
     for (int f = 1; f <= 45; ++f) {
@@ -376,25 +408,23 @@ TEST_F(Rules, HoldingAKeyMovesOnFrames1_21_41)
     ExpectAt({5, 5, 1, 0});
 }
 
-TEST_F(Rules, VerticalKeysPauseWhileAHorizontalKeyIsHeld)
-{
+TEST_F(Rules, VerticalKeysPauseWhileAHorizontalKeyIsHeld) {
     Board(5, 10);
-    Frames(Up, 5);        // fires on hold frame 1
+    Frames(Up, 5);  // fires on hold frame 1
     ExpectAt({5, 9, 0, -1});
-    Frames(UpRight, 3);   // up is not polled: its count stays at 5
+    Frames(UpRight, 3);  // up is not polled: its count stays at 5
     ExpectAt({6, 9, 1, 0});
     EXPECT_EQ(game.holdCounter[HoldUp], 5);
     EXPECT_EQ(game.holdCounter[HoldRight], 3);
-    Frames(Up, 15);       // counts 6..20: no move, and no restart at 1
+    Frames(Up, 15);  // counts 6..20: no move, and no restart at 1
     ExpectAt({6, 9, 1, 0});
     EXPECT_EQ(game.holdCounter[HoldRight], 0);
-    Frame(Up);            // count 21
+    Frame(Up);  // count 21
     ExpectAt({6, 8, 0, -1});
     EXPECT_EQ(game.holdCounter[HoldUp], 21);
 }
 
-TEST_F(Rules, OppositeKeysCancelAndFaceDownOrRight)
-{
+TEST_F(Rules, OppositeKeysCancelAndFaceDownOrRight) {
     Board(5, 5);
     game.moveDY = -1;
     Frame(UpDown);
@@ -411,8 +441,7 @@ struct EdgeCase {
     Where expected;
 };
 
-TEST_F(Rules, ClampAtTheEdgesTurnsWithoutMoving)
-{
+TEST_F(Rules, ClampAtTheEdgesTurnsWithoutMoving) {
     const EdgeCase cases[] = {
         {"left at column 0", 0, 7, Left, {0, 7, -1, 0}},
         {"right at column 17", 17, 7, Right, {17, 7, 1, 0}},
@@ -428,15 +457,14 @@ TEST_F(Rules, ClampAtTheEdgesTurnsWithoutMoving)
     }
 }
 
-TEST_F(Rules, TerrainCodesDecideWhereThePlayerMayStand)
-{
+TEST_F(Rules, TerrainCodesDecideWhereThePlayerMayStand) {
     struct Case {
         int code;
         int expectedX;
         bool goal;
     };
     const Case cases[] = {
-        {1, 6, false}, {7, 6, false}, {6, 6, true}, {0, 5, false}, {2, 5, false}, {3, 5, false},
+        {1, 6, false}, {7, 6, false}, {6, 6, true},  {0, 5, false},  {2, 5, false},  {3, 5, false},
         {4, 5, false}, {5, 5, false}, {8, 5, false}, {-1, 5, false}, {31, 5, false},
     };
     for (const Case& c : cases) {
@@ -450,8 +478,7 @@ TEST_F(Rules, TerrainCodesDecideWhereThePlayerMayStand)
     }
 }
 
-TEST_F(Rules, NoInputAfterTheExitOrTheTimeOut)
-{
+TEST_F(Rules, NoInputAfterTheExitOrTheTimeOut) {
     Board(5, 5);
     game.mapLayer[6][5] = 6;
     Frame(Right);
@@ -468,8 +495,7 @@ TEST_F(Rules, NoInputAfterTheExitOrTheTimeOut)
     ExpectAt({5, 5, 0, 1});
 }
 
-TEST_F(Rules, StandingOnAWallStepsBackEveryFrame)
-{
+TEST_F(Rules, StandingOnAWallStepsBackEveryFrame) {
     // A start cell that is a wall: the cell rule runs without a move.
     Board(3, 3);
     game.mapLayer[3][3] = 2;
@@ -477,8 +503,7 @@ TEST_F(Rules, StandingOnAWallStepsBackEveryFrame)
     ExpectAt({3, 2, 0, 1});
 }
 
-TEST_F(Rules, StepBackOffTheBoardReadsNoItem)
-{
+TEST_F(Rules, StepBackOffTheBoardReadsNoItem) {
     // Facing down on a wall in row 0: the step back lands on row -1, outside the layers.
     Board(1, 0);
     game.mapLayer[1][0] = 0;
@@ -501,8 +526,7 @@ TEST_F(Rules, StepBackOffTheBoardReadsNoItem)
     EXPECT_FALSE(game.onTrigger);
 }
 
-TEST_F(Rules, KeyIsTakenAndOpensADoor)
-{
+TEST_F(Rules, KeyIsTakenAndOpensADoor) {
     Board(5, 5);
     game.itemLayer[6][5] = ItemKey;
     game.itemLayer[8][5] = ItemDoor;
@@ -519,8 +543,7 @@ TEST_F(Rules, KeyIsTakenAndOpensADoor)
     EXPECT_TRUE(game.hasKey);
 }
 
-TEST_F(Rules, DoorWithoutTheKeyPushesBack)
-{
+TEST_F(Rules, DoorWithoutTheKeyPushesBack) {
     Board(5, 5);
     game.itemLayer[5][6] = ItemDoor;
     Frame(Down);
@@ -535,29 +558,27 @@ TEST_F(Rules, DoorWithoutTheKeyPushesBack)
     EXPECT_TRUE(game.onTrigger);
 }
 
-TEST_F(Rules, WarpActsOnceUntilThePlayerLeavesForAnEmptyCell)
-{
+TEST_F(Rules, WarpActsOnceUntilThePlayerLeavesForAnEmptyCell) {
     Board(5, 7);
-    game.itemLayer[6][7] = 9;     // to (7, 7)
-    game.itemLayer[7][7] = 27;    // to (10, 10)
+    game.itemLayer[6][7] = 9;   // to (7, 7)
+    game.itemLayer[7][7] = 27;  // to (10, 10)
     Frame(Right);
     ExpectAt({7, 7, 1, 0});
     EXPECT_TRUE(game.onTrigger);
-    Frames(None_, 3);             // standing on the second warp: nothing
+    Frames(None_, 3);  // standing on the second warp: nothing
     ExpectAt({7, 7, 1, 0});
-    Frame(Right);                 // to (8, 7), an empty cell
+    Frame(Right);  // to (8, 7), an empty cell
     EXPECT_FALSE(game.onTrigger);
     Frame(None_);
-    Frame(Left);                  // back onto warp 27
+    Frame(Left);  // back onto warp 27
     ExpectAt({10, 10, -1, 0});
 }
 
-TEST_F(Rules, WarpTable)
-{
+TEST_F(Rules, WarpTable) {
     const int expected[30][2] = {
-        {10, 16}, {4, 1},  {13, 7},  {13, 13}, {4, 4},  {13, 10}, {1, 10}, {7, 10}, {7, 7},   {4, 10},
-        {10, 1},  {4, 7},  {7, 4},   {10, 4},  {13, 4}, {4, 13},  {7, 13}, {7, 16}, {10, 13}, {16, 7},
-        {16, 16}, {1, 4},  {16, 13}, {1, 1},   {13, 16}, {16, 10}, {10, 10}, {10, 7}, {1, 7},  {7, 1},
+        {10, 16}, {4, 1}, {13, 7},  {13, 13}, {4, 4},   {13, 10}, {1, 10},  {7, 10}, {7, 7},   {4, 10},
+        {10, 1},  {4, 7}, {7, 4},   {10, 4},  {13, 4},  {4, 13},  {7, 13},  {7, 16}, {10, 13}, {16, 7},
+        {16, 16}, {1, 4}, {16, 13}, {1, 1},   {13, 16}, {16, 10}, {10, 10}, {10, 7}, {1, 7},   {7, 1},
     };
     for (int code = 1; code <= 30; ++code) {
         game = GameState{};
@@ -576,8 +597,7 @@ TEST_F(Rules, WarpTable)
     }
 }
 
-TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething)
-{
+TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething) {
     Board(5, 5);
     game.itemLayer[6][5] = 40;
     Frame(Right);
@@ -587,8 +607,7 @@ TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething)
 
 // ---------------------------------------------------------------- counters left running
 
-TEST_F(Rules, CountersLeftRunningForDaysStayAtTheirCeiling)
-{
+TEST_F(Rules, CountersLeftRunningForDaysStayAtTheirCeiling) {
     // The last ending picture waits for Z as long as it takes.
     game.scene = SceneEnding;
     game.endingFrames = INT_MAX;
@@ -624,8 +643,7 @@ TEST_F(Rules, CountersLeftRunningForDaysStayAtTheirCeiling)
 
 // ---------------------------------------------------------------- status panel clocks
 
-TEST_F(Rules, ClockTextsShowMinutesSecondsFrames)
-{
+TEST_F(Rules, ClockTextsShowMinutesSecondsFrames) {
     game.timeLimit = 9000;
     game.totalFrames = 3725;
     game.stageFrames = 59;

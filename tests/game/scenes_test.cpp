@@ -5,8 +5,7 @@
 
 namespace {
 
-std::vector<std::string> Ops(const Json& draws)
-{
+std::vector<std::string> Ops(const Json& draws) {
     std::vector<std::string> out;
     for (const Json& d : draws.items) out.push_back(d["op"].Str());
     return out;
@@ -14,8 +13,7 @@ std::vector<std::string> Ops(const Json& draws)
 
 const std::vector<std::string> Black{"clear"};
 
-TEST(Scenes, TitleThenNewGameWithBlackTransitionFrames)
-{
+TEST(Scenes, TitleThenNewGameWithBlackTransitionFrames) {
     GameFolder folder;
     folder.AddPictures();
     RunRequest r;
@@ -66,8 +64,7 @@ TEST(Scenes, TitleThenNewGameWithBlackTransitionFrames)
     EXPECT_EQ(Ops(run.draws.at(11)), (std::vector<std::string>{"clear", "text"}));
 }
 
-TEST(Scenes, GameRunsWithNoPicturesMusicOrStageFiles)
-{
+TEST(Scenes, GameRunsWithNoPicturesMusicOrStageFiles) {
     GameFolder folder;  // nothing but an empty data folder
     RunRequest r;
     r.frames = PlayFrame(3);
@@ -106,8 +103,7 @@ TEST(Scenes, GameRunsWithNoPicturesMusicOrStageFiles)
     EXPECT_EQ(texts, 4);
 }
 
-TEST(Scenes, ClosingTheWindowEndsTheLoopEscapeDoesNot)
-{
+TEST(Scenes, ClosingTheWindowEndsTheLoopEscapeDoesNot) {
     GameFolder folder;
     RunRequest r;
     r.frames = 100;

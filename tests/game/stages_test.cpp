@@ -9,8 +9,7 @@ const QuickTimeline T{};
 // Z is held through the whole ending; R starts a second game a little later.
 constexpr int ZDown = 1527, ZUp = 1918, SecondGame = 1925;
 
-const RunResult& QuickGame()
-{
+const RunResult& QuickGame() {
     static GameFolder folder("QuickGame");
     static RunResult result = [] {
         folder.AddPictures();
@@ -30,8 +29,7 @@ const RunResult& QuickGame()
 
 class QuickGameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const RunResult& run = QuickGame();
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         ASSERT_EQ(run.FrameCount(), 1930);
@@ -39,31 +37,28 @@ protected:
     const RunResult& run = QuickGame();
 };
 
-std::vector<std::string> Texts(const Json& frame)
-{
+std::vector<std::string> Texts(const Json& frame) {
     std::vector<std::string> out;
     for (const Json& t : frame["texts"].items) out.push_back(t["text"].Str());
     return out;
 }
 
-std::vector<std::string> Ops(const Json& draws)
-{
+std::vector<std::string> Ops(const Json& draws) {
     std::vector<std::string> out;
     for (const Json& d : draws.items) out.push_back(d["op"].Str());
     return out;
 }
 
-TEST_F(QuickGameTest, StageTableRows)
-{
+TEST_F(QuickGameTest, StageTableRows) {
     struct Row {
         int stage, x, y, dx, dy, timeLimit;
     };
     // Stage 1 keeps the title's facing; the budget adds 1200, then 1800 for the last two.
     const Row rows[] = {
-        {1, 0, 16, 0, 1, 3600},    {2, 1, 17, 0, -1, 4800},   {3, 0, 16, 1, 0, 6000},
-        {4, 0, 16, 1, 0, 7200},    {5, 17, 1, -1, 0, 8400},   {6, 17, 1, -1, 0, 9600},
-        {7, 1, 0, 0, 1, 10800},    {8, 17, 16, -1, 0, 12000}, {9, 1, 0, 0, 1, 13200},
-        {10, 0, 16, 1, 0, 14400},  {11, 0, 16, 1, 0, 16200},  {12, 0, 16, 1, 0, 18000},
+        {1, 0, 16, 0, 1, 3600},   {2, 1, 17, 0, -1, 4800},   {3, 0, 16, 1, 0, 6000},
+        {4, 0, 16, 1, 0, 7200},   {5, 17, 1, -1, 0, 8400},   {6, 17, 1, -1, 0, 9600},
+        {7, 1, 0, 0, 1, 10800},   {8, 17, 16, -1, 0, 12000}, {9, 1, 0, 0, 1, 13200},
+        {10, 0, 16, 1, 0, 14400}, {11, 0, 16, 1, 0, 16200},  {12, 0, 16, 1, 0, 18000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("stage " + std::to_string(row.stage));
@@ -83,8 +78,7 @@ TEST_F(QuickGameTest, StageTableRows)
     }
 }
 
-TEST_F(QuickGameTest, IntroCaptionsAndTiming)
-{
+TEST_F(QuickGameTest, IntroCaptionsAndTiming) {
     const std::string message = "船が転覆し始めてしまった！！\n急いで甲板に上れ！！";
     struct Caption {
         int frame;
@@ -92,9 +86,8 @@ TEST_F(QuickGameTest, IntroCaptionsAndTiming)
         int x, y;
     };
     const Caption captions[] = {
-        {3, {message}, 100, 100},   {62, {message}, 100, 100},
-        {63, {"ステージ1"}, 350, 150}, {122, {"ステージ1"}, 350, 150},
-        {123, {}, 0, 0},
+        {3, {message}, 100, 100},       {62, {message}, 100, 100}, {63, {"ステージ1"}, 350, 150},
+        {122, {"ステージ1"}, 350, 150}, {123, {}, 0, 0},
     };
     for (const Caption& c : captions) {
         SCOPED_TRACE("frame " + std::to_string(c.frame));
@@ -134,8 +127,7 @@ TEST_F(QuickGameTest, IntroCaptionsAndTiming)
     EXPECT_EQ(Ops(run.draws.at(T.FirstPlay(2) - 1)), (std::vector<std::string>{"clear"}));
 }
 
-TEST_F(QuickGameTest, ExitEndsTheStageAfterSixtyMoreFrames)
-{
+TEST_F(QuickGameTest, ExitEndsTheStageAfterSixtyMoreFrames) {
     for (int stage = 1; stage <= 12; ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
         const Json& arrival = run.Frame(T.FirstPlay(stage));
@@ -170,8 +162,7 @@ TEST_F(QuickGameTest, ExitEndsTheStageAfterSixtyMoreFrames)
     }
 }
 
-TEST_F(QuickGameTest, EndingTimetableAndZBackToTitle)
-{
+TEST_F(QuickGameTest, EndingTimetableAndZBackToTitle) {
     const int e = T.EndingStart();
     ASSERT_EQ(e, 1527);
     struct Slide {
@@ -211,8 +202,7 @@ TEST_F(QuickGameTest, EndingTimetableAndZBackToTitle)
     EXPECT_EQ(Texts(intro), (std::vector<std::string>{"船が転覆し始めてしまった！！\n急いで甲板に上れ！！"}));
 }
 
-TEST_F(QuickGameTest, PlaylistWithoutMusicFilesMovesOnEachFrame)
-{
+TEST_F(QuickGameTest, PlaylistWithoutMusicFilesMovesOnEachFrame) {
     // Every piece fails to open, so each play frame tries the next row; the last row is retried.
     EXPECT_EQ(run.Frame(T.FirstPlay(1) - 1)["musicTrack"].Int(), 0);
     EXPECT_EQ(run.Frame(T.FirstPlay(1))["musicTrack"].Int(), 1);

@@ -38,8 +38,16 @@ TEST_F(FileReadTest, ScanNumberAndComma) {
         {"beyond int clamps low", "-2147483649,", {{1, INT_MIN}}},
         {"leading zeros", "007,-00,", {{1, 7}, {1, 0}}},
         {"plus sign is not a number", "+3,", {{0, Untouched}}},
-        {"NUL byte is an ordinary character", std::string("\0" "1,", 3), {{0, Untouched}}},
-        {"NUL byte as the literal", std::string("8\0" "9,", 4), {{1, 8}, {1, 9}}},
+        {"NUL byte is an ordinary character",
+         std::string("\0"
+                     "1,",
+                     3),
+         {{0, Untouched}}},
+        {"NUL byte as the literal",
+         std::string("8\0"
+                     "9,",
+                     4),
+         {{1, 8}, {1, 9}}},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr std::uint32_t Key = 0x28BE28;     // (40, 190, 40)
-constexpr std::uint32_t NearKey = 0x28BE29; // (40, 190, 41)
-constexpr std::uint32_t Back = 0x0000FF;    // what the screen is cleared to
+constexpr std::uint32_t Key = 0x28BE28;      // (40, 190, 40)
+constexpr std::uint32_t NearKey = 0x28BE29;  // (40, 190, 41)
+constexpr std::uint32_t Back = 0x0000FF;     // what the screen is cleared to
 
 class ImageTest : public KitTest {
 protected:
@@ -113,7 +113,8 @@ TEST_F(ImageTest, BadFilesLoadAsNothing) {
     hugeBmp[26] = 1;
     hugeBmp[28] = 24;
     // The same for a PNG's IHDR.
-    std::string hugePng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
+    std::string hugePng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0",
+                        33);
 
     SaveBmp("good.bmp", 4, 1, strip);
     std::string good = ReadFile("good.bmp");
@@ -176,8 +177,8 @@ TEST_F(ImageTest, PicturesAreClippedToTheScreen) {
     EXPECT_EQ(Pixel(31, 23), px[1 * 5 + 1]);
     EXPECT_EQ(Pixel(29, 23), Back);
     std::vector<std::uint32_t> before = ScreenCopy();
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}, {INT_MIN, INT_MIN},
-                                                        {-5, 0}, {32, 0}})
+    for (auto [x, y] : std::vector<std::pair<int, int>>{
+             {INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}, {INT_MIN, INT_MIN}, {-5, 0}, {32, 0}})
         DrawImage(x, y, h, true);
     EXPECT_EQ(ScreenCopy(), before);
 }

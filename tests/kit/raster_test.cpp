@@ -24,8 +24,10 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 std::uint32_t p = Pixel(x, y);
-                if (p == Ink) out.insert({x, y});
-                else EXPECT_EQ(p, 0u) << "stray colour at " << x << "," << y;
+                if (p == Ink)
+                    out.insert({x, y});
+                else
+                    EXPECT_EQ(p, 0u) << "stray colour at " << x << "," << y;
             }
         return out;
     }

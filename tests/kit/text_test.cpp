@@ -131,7 +131,8 @@ TEST(NoFontTest, TextDrawsNothingAndTheLogSaysSo) {
     char pattern[] = "/tmp/kit_nofont_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::filesystem::current_path(pattern);
-    std::ofstream("fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>cache</cachedir></fontconfig>\n";
+    std::ofstream("fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>cache</cachedir></fontconfig>\n";
     const char* old = std::getenv("FONTCONFIG_FILE");
     std::string saved = old ? old : "";
     setenv("FONTCONFIG_FILE", (std::filesystem::current_path() / "fonts.conf").c_str(), 1);

@@ -13,17 +13,16 @@
 namespace audiocheck {
 
 const std::vector<Piece> kPieces = {
-    {"タイトル", true, 30, 90},
-    {"水底の牢獄", false, 60, 80},
-    {"怪様侵蒼水", false, 60, 80},
-    {"水底より昇りくる脅威", false, 60, 80},
-    {"Final_Loop", true, 30, 90},
-    {"藁をも掴めぬ者", false, 5, 20},
+    {"タイトル", true, 30, 90},    {"水底の牢獄", false, 60, 80},
+    {"怪様侵蒼水", false, 60, 80}, {"水底より昇りくる脅威", false, 60, 80},
+    {"Final_Loop", true, 30, 90},  {"藁をも掴めぬ者", false, 5, 20},
 };
 
 namespace {
 
-std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+std::uint32_t Rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 }  // namespace
 
@@ -56,7 +55,8 @@ std::string Sha256Hex(const std::vector<unsigned char>& bytes) {
         }
         std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
         for (int i = 0; i < 64; ++i) {
-            std::uint32_t t1 = hh + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+            std::uint32_t t1 =
+                hh + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
             std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             hh = g;
             g = f;
@@ -94,8 +94,12 @@ void ToSamples(const unsigned char* data, size_t bytes, Pcm* pcm) {
         pcm->samples[i] = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
 }
 
-std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 }  // namespace
 
@@ -110,7 +114,8 @@ bool ReadWav(const std::string& path, Pcm* pcm, std::string* error) {
         const unsigned char* body = &b[at + 8];
         if (at + 8 + size > b.size()) break;
         if (std::memcmp(&b[at], "fmt ", 4) == 0 && size >= 16)
-            formatOk = Le16(body) == 1 && Le16(body + 2) == 2 && Le32(body + 4) == 44100 && Le16(body + 14) == 16;
+            formatOk =
+                Le16(body) == 1 && Le16(body + 2) == 2 && Le32(body + 4) == 44100 && Le16(body + 14) == 16;
         if (std::memcmp(&b[at], "data", 4) == 0) {
             if (!formatOk) return *error = path + " is not 44.1 kHz 16-bit stereo PCM", false;
             ToSamples(body, size, pcm);
@@ -175,7 +180,9 @@ double PeakDbfs(const Pcm& pcm) {
 
 double SeamJumpRatio(const Pcm& pcm, size_t at) {
     const long n = static_cast<long>(pcm.Frames());
-    auto x = [&](long i, int side) { return static_cast<double>(pcm.At(static_cast<size_t>(((i % n) + n) % n), side)); };
+    auto x = [&](long i, int side) {
+        return static_cast<double>(pcm.At(static_cast<size_t>(((i % n) + n) % n), side));
+    };
     double worst = 0;
     for (int side = 0; side < 2; ++side) {
         std::vector<double> d1, d2;

@@ -42,7 +42,8 @@ protected:
         home_ = fs::current_path();
     }
     void TearDown() override {
-        for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
+        for (const char* name :
+             {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
             unsetenv(name);
         std::error_code ec;
         fs::current_path(home_, ec);

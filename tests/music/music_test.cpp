@@ -29,8 +29,8 @@ protected:
         char folder[] = "/tmp/brakmoor-music-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir_ = folder;
-        std::string command = std::string("'") + BRAKMOOR_MUSIC_RENDERER + "' '" + kRoot + "/tools/music/scores' '" +
-                              dir_ + "' > /dev/null";
+        std::string command = std::string("'") + BRAKMOOR_MUSIC_RENDERER + "' '" + kRoot +
+                              "/tools/music/scores' '" + dir_ + "' > /dev/null";
         renderStatus_ = std::system(command.c_str());
     }
     static void TearDownTestSuite() {
@@ -66,7 +66,9 @@ protected:
 std::string Music::dir_;
 int Music::renderStatus_ = -1;
 
-double Seconds(const Pcm& pcm) { return static_cast<double>(pcm.Frames()) / 44100; }
+double Seconds(const Pcm& pcm) {
+    return static_cast<double>(pcm.Frames()) / 44100;
+}
 
 TEST_F(Music, ScoresRenderToTheCommittedDigests) {
     std::ifstream list(kRoot + "/tools/music/pcm.sha256");
@@ -117,7 +119,8 @@ TEST_F(Music, ShippedMp3sAreEncodingsOfTheCurrentScores) {
         const Pcm& rendered = RenderedPcm(piece.name);
         const Pcm& shipped = ShippedPcm(piece.name);
         // Same length to the frame: the encoder's delay and padding are skipped on playback.
-        EXPECT_EQ(shipped.Frames(), rendered.Frames()) << "stale MP3 or no gapless tag; run tools/music/render.sh";
+        EXPECT_EQ(shipped.Frames(), rendered.Frames())
+            << "stale MP3 or no gapless tag; run tools/music/render.sh";
         EXPECT_GT(Correlation(rendered, shipped), 0.97) << "the MP3 does not sound like the score";
     }
 }

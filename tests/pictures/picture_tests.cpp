@@ -50,7 +50,9 @@ Picture Load(const fs::path& path) {
     return p;
 }
 
-fs::path Committed(const std::string& name) { return fs::path(BRAKMOOR_ROOT) / "graphic" / name; }
+fs::path Committed(const std::string& name) {
+    return fs::path(BRAKMOOR_ROOT) / "graphic" / name;
+}
 
 struct Expected {
     const char* name;
@@ -59,13 +61,13 @@ struct Expected {
 };
 
 const Expected kPictures[] = {
-    {"マップ.bmp", 320, 128, false},       {"鍵.bmp", 32, 32, true},
-    {"扉.bmp", 32, 32, true},              {"タイトル.bmp", 800, 600, false},
-    {"背景(仮）.png", 800, 600, false},    {"操作キャラ後.bmp", 32, 32, true},
-    {"操作キャラ右.bmp", 32, 32, true},    {"操作キャラ前.bmp", 32, 32, true},
-    {"操作キャラ左.bmp", 32, 32, true},    {"GAME OVER画面.bmp", 800, 600, false},
-    {"ED1.bmp", 800, 600, false},          {"ED2.bmp", 800, 600, false},
-    {"ED3.bmp", 800, 600, false},          {"ED4.bmp", 800, 600, false},
+    {"マップ.bmp", 320, 128, false},    {"鍵.bmp", 32, 32, true},
+    {"扉.bmp", 32, 32, true},           {"タイトル.bmp", 800, 600, false},
+    {"背景(仮）.png", 800, 600, false}, {"操作キャラ後.bmp", 32, 32, true},
+    {"操作キャラ右.bmp", 32, 32, true}, {"操作キャラ前.bmp", 32, 32, true},
+    {"操作キャラ左.bmp", 32, 32, true}, {"GAME OVER画面.bmp", 800, 600, false},
+    {"ED1.bmp", 800, 600, false},       {"ED2.bmp", 800, 600, false},
+    {"ED3.bmp", 800, 600, false},       {"ED4.bmp", 800, 600, false},
     {"穴抜き.bmp", 128, 128, true},
 };
 
@@ -193,8 +195,10 @@ TEST(Pictures, ColourKeyOnlyWhereTransparent) {
         Picture p = Load(Committed(e.name));
         ASSERT_GT(p.w, 0);
         int keyed = static_cast<int>(std::count(p.px.begin(), p.px.end(), kKey));
-        if (!e.keyed) EXPECT_EQ(keyed, 0);
-        else EXPECT_GT(keyed, 0);
+        if (!e.keyed)
+            EXPECT_EQ(keyed, 0);
+        else
+            EXPECT_GT(keyed, 0);
     }
     // A sprite's figure has no key-coloured pixels inside it; only the key's bow is open.
     const std::pair<const char*, int> holes[] = {
@@ -213,7 +217,8 @@ TEST(Pictures, SpotlightShowsThePlayersCellAndFadesToBlack) {
     ASSERT_EQ(s.h, 128);
     for (auto& c : s.px) ASSERT_TRUE((c == kKey || c == Rgb{0, 0, 0})) << c.r << "," << c.g << "," << c.b;
     for (int y = 32; y < 64; ++y)
-        for (int x = 32; x < 64; ++x) ASSERT_TRUE(s.key(x, y)) << "player's cell covered at " << x << "," << y;
+        for (int x = 32; x < 64; ++x)
+            ASSERT_TRUE(s.key(x, y)) << "player's cell covered at " << x << "," << y;
     for (int i = 0; i < 128; ++i) {
         EXPECT_FALSE(s.key(i, 0) || s.key(i, 127) || s.key(0, i) || s.key(127, i)) << "edge open at " << i;
     }
@@ -282,7 +287,8 @@ TEST(Pictures, WaterRisesLevelByLevelAndTheWayUpStandsOut) {
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         EXPECT_GE(GoldPixels(Tile(sheet, TileFor(6, level))), 60);
-        for (int code : {0, 1, 2, 3, 4, 5, 7}) EXPECT_LT(GoldPixels(Tile(sheet, TileFor(code, level))), 20) << code;
+        for (int code : {0, 1, 2, 3, 4, 5, 7})
+            EXPECT_LT(GoldPixels(Tile(sheet, TileFor(code, level))), 20) << code;
         // Floors are not walls: the tiles differ clearly, pixel by pixel.
         for (int floor : {1, 7})
             for (int wall = 2; wall <= 5; ++wall) {
@@ -300,8 +306,8 @@ TEST(Pictures, WaterRisesLevelByLevelAndTheWayUpStandsOut) {
 // must differ clearly from the floor it covers.
 TEST(Pictures, FiguresStandOutOnEveryFloorAtEveryLevel) {
     Picture sheet = Load(Committed("マップ.bmp"));
-    const char* figures[] = {"操作キャラ後.bmp", "操作キャラ右.bmp", "操作キャラ前.bmp", "操作キャラ左.bmp",
-                             "鍵.bmp", "扉.bmp"};
+    const char* figures[] = {"操作キャラ後.bmp", "操作キャラ右.bmp", "操作キャラ前.bmp",
+                             "操作キャラ左.bmp", "鍵.bmp",           "扉.bmp"};
     double worst = 1;
     for (const char* name : figures) {
         Picture fig = Load(Committed(name));

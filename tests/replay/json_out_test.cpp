@@ -27,13 +27,17 @@ TEST(JsonString, EscapesAndKeepsUtf8) {
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // four-byte character
         // Ill-formed UTF-8 never reaches the file as it is.
         {"\xFF", R"("\ufffd")"},
-        {"\xE3\x81" "A", R"("\ufffdA")"},            // cut short by another character
-        {"x\xE3\x81", R"("x\ufffd")"},               // cut short by the end
-        {"\xC0\xAF", R"("\ufffd\ufffd")"},           // overlong '/'
-        {"\xE0\x80\xAF", R"("\ufffd\ufffd\ufffd")"}, // overlong, three bytes
-        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"}, // surrogate
+        {"\xE3\x81"
+         "A",
+         R"("\ufffdA")"},                                       // cut short by another character
+        {"x\xE3\x81", R"("x\ufffd")"},                          // cut short by the end
+        {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong '/'
+        {"\xE0\x80\xAF", R"("\ufffd\ufffd\ufffd")"},            // overlong, three bytes
+        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
         {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
-        {"\x81" "b", R"("\ufffdb")"},                // lone continuation byte
+        {"\x81"
+         "b",
+         R"("\ufffdb")"},                               // lone continuation byte
         {"\x82\xB5\x83X", R"("\ufffd\ufffd\ufffdX")"},  // Shift-JIS bytes
     };
     for (const Case& c : cases) {
@@ -99,10 +103,8 @@ protected:
         facts.music.current = true;
         facts.music.path = "music/track1.mp3";
         facts.music.playing = 1;
-        draws = {Op(KitDrawOp::Clear, 0, 0),
-                 Colored(Op(KitDrawOp::Box, 600, 20, 580, 10), 1, 2, 3),
-                 Text(350, 150, 255, 255, 255, "ステージ2"),
-                 Image(12, 44, "graphic/マップ.bmp#3"),
+        draws = {Op(KitDrawOp::Clear, 0, 0), Colored(Op(KitDrawOp::Box, 600, 20, 580, 10), 1, 2, 3),
+                 Text(350, 150, 255, 255, 255, "ステージ2"), Image(12, 44, "graphic/マップ.bmp#3"),
                  Text(12, 590, 24, 113, 177, "残り \"1:00\"\n")};
     }
     GameState g;

@@ -21,11 +21,10 @@ TEST(ReplayOptions, DefaultsWithNoArguments) {
 TEST(ReplayOptions, TakesEveryOptionAndRepeats) {
     ReplayOptions o;
     std::string error;
-    ASSERT_TRUE(ParseReplayOptions({"--state", "10:s10.json", "--frames", "10", "--input", "in.txt",
-                                    "--trace", "t.jsonl", "--state", "3:dir:x.json", "--draws",
-                                    "1:d.json", "--screenshot", "2:a.png", "--screenshot",
-                                    "2:b.png"},
-                                   &o, &error))
+    ASSERT_TRUE(ParseReplayOptions(
+        {"--state", "10:s10.json", "--frames", "10", "--input", "in.txt", "--trace", "t.jsonl", "--state",
+         "3:dir:x.json", "--draws", "1:d.json", "--screenshot", "2:a.png", "--screenshot", "2:b.png"},
+        &o, &error))
         << error;
     EXPECT_EQ(o.frames, 10);
     EXPECT_EQ(o.input, "in.txt");

@@ -90,14 +90,12 @@ protected:
 
     // Runs, expects exit 0, returns the trace parsed line by line.
     std::vector<JsonValue> Trace(const std::string& script, int frames) const {
-        std::vector<std::string> args = {"--frames", std::to_string(frames), "--trace",
-                                         Path("trace.jsonl")};
+        std::vector<std::string> args = {"--frames", std::to_string(frames), "--trace", Path("trace.jsonl")};
         if (!script.empty()) args.insert(args.end(), {"--input", Script("in.txt", script)});
         RunResult run = Exec(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::vector<JsonValue> lines;
-        for (const std::string& line : Lines(Slurp(Path("trace.jsonl"))))
-            lines.push_back(ParseOrFail(line));
+        for (const std::string& line : Lines(Slurp(Path("trace.jsonl")))) lines.push_back(ParseOrFail(line));
         return lines;
     }
 
@@ -154,8 +152,7 @@ void ExpectRgbPng800x600(const std::string& png) {
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned char>(png[at]) << 24) |
-               (static_cast<unsigned char>(png[at + 1]) << 16) |
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
                (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
     };
     EXPECT_EQ(be32(16), 800u);
@@ -165,18 +162,17 @@ void ExpectRgbPng800x600(const std::string& png) {
 }
 
 TEST_F(Replay, SameInputsGiveByteIdenticalOutputs) {
-    std::string script = Script("in.txt",
-                                "4 keys R\n6 keys Right Up\n8 inactive 700\n9 keys\n");
+    std::string script = Script("in.txt", "4 keys R\n6 keys Right Up\n8 inactive 700\n9 keys\n");
     const std::vector<std::string> outputs = {"trace.jsonl", "s6.json", "s12.json", "d2.json",
                                               "d7.json",     "p2.png",  "p7.png"};
     std::vector<std::string> first;
     for (const char* run : {"a-", "b-"}) {
         std::string p = run;
-        RunResult r = Exec({"--frames", "12", "--input", script, "--trace", Path(p + "trace.jsonl"),
-                      "--state", "6:" + Path(p + "s6.json"), "--state", "12:" + Path(p + "s12.json"),
-                      "--draws", "2:" + Path(p + "d2.json"), "--draws", "7:" + Path(p + "d7.json"),
-                      "--screenshot", "2:" + Path(p + "p2.png"), "--screenshot",
-                      "7:" + Path(p + "p7.png")});
+        RunResult r =
+            Exec({"--frames", "12", "--input", script, "--trace", Path(p + "trace.jsonl"), "--state",
+                  "6:" + Path(p + "s6.json"), "--state", "12:" + Path(p + "s12.json"), "--draws",
+                  "2:" + Path(p + "d2.json"), "--draws", "7:" + Path(p + "d7.json"), "--screenshot",
+                  "2:" + Path(p + "p2.png"), "--screenshot", "7:" + Path(p + "p7.png")});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         for (const std::string& name : outputs) {
             std::string bytes = Slurp(Path(p + name));
@@ -219,7 +215,7 @@ TEST_F(Replay, CloseEndsTheRunBeforeItsFrame) {
     EXPECT_EQ(trace.back()["frame"].Int(), 4);
 
     RunResult run = Exec({"--input", Script("first.txt", "1 close\n"), "--trace", Path("none.jsonl"),
-                    "--state", "3:" + Path("never.json")});
+                          "--state", "3:" + Path("never.json")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path("none.jsonl")));
     EXPECT_TRUE(Slurp(Path("none.jsonl")).empty());
@@ -296,8 +292,8 @@ TEST_F(Replay, InactiveTimeRunsNoFrames) {
 }
 
 TEST_F(Replay, StateLayersFollowTheStageFileRows) {
-    RunResult run = Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state",
-                    "6:" + Path("s.json")});
+    RunResult run =
+        Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state", "6:" + Path("s.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     JsonValue state = ParseOrFail(Slurp(Path("s.json")));
     EXPECT_EQ(state["frame"].Int(), 6);

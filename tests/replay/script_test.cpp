@@ -60,19 +60,21 @@ TEST(InputScript, AcceptsWellFormedScripts) {
     const std::vector<GoodScript> cases = {
         {"empty", "", {}},
         {"comments and blanks only", "# a replay\n\n   \n\t\n# end", {}},
-        {"every key name", "1 keys R Z Up Down Left Right Escape\n",
+        {"every key name",
+         "1 keys R Z Up Down Left Right Escape\n",
          {Keys(1, {R, Z, Up, Down, Left, Right, Esc})}},
-        {"release all on the same frame", "5 keys Up Left\n5 keys\n",
-         {Keys(5, {Up, Left}), Keys(5, {})}},
+        {"release all on the same frame", "5 keys Up Left\n5 keys\n", {Keys(5, {Up, Left}), Keys(5, {})}},
         {"CR LF line ends", "3 inactive 2000\r\n7 close\r\n", {Inactive(3, 2000), Close(7)}},
-        {"tabs, runs of blanks, trailing comment", "\t 10\t keys  Z   # hold Z\n",
-         {Keys(10, {Z})}},
-        {"byte order mark", "\xEF\xBB\xBF" "2 keys Escape Down Right", {Keys(2, {Esc, Down, Right})}},
+        {"tabs, runs of blanks, trailing comment", "\t 10\t keys  Z   # hold Z\n", {Keys(10, {Z})}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "2 keys Escape Down Right",
+         {Keys(2, {Esc, Down, Right})}},
         {"a key named twice", "4 keys R R", {Keys(4, {R})}},
         {"no final newline", "9 close", {Close(9)}},
-        {"largest numbers", "2147483647 inactive 2147483647\n",
-         {Inactive(2147483647, 2147483647)}},
-        {"mixed, non-decreasing", "1 keys R\n1 keys\n2 inactive 1\n2 keys Right\n40 close\n",
+        {"largest numbers", "2147483647 inactive 2147483647\n", {Inactive(2147483647, 2147483647)}},
+        {"mixed, non-decreasing",
+         "1 keys R\n1 keys\n2 inactive 1\n2 keys Right\n40 close\n",
          {Keys(1, {R}), Keys(1, {}), Inactive(2, 1), Keys(2, {Right}), Close(40)}},
     };
     for (const GoodScript& c : cases) {
@@ -125,8 +127,7 @@ TEST(InputScript, RejectsBadLinesWithLineAndReason) {
         ScriptError error;
         EXPECT_FALSE(ParseInputScript(c.text, &events, &error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
-        EXPECT_NE(error.message.find(c.message), std::string::npos)
-            << c.text << "\n  got: " << error.message;
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << c.text << "\n  got: " << error.message;
         EXPECT_EQ(error.message.find_first_of("\r\n"), std::string::npos) << c.text;
         EXPECT_EQ(Describe(events), Describe({Close(99)})) << "events touched on error";
     }
@@ -150,10 +151,31 @@ TEST(InputScript, LongJunkIsCutInTheMessage) {
 
 // Scripts glued from good and bad pieces: whatever the parser says must hold together.
 TEST(InputScript, MixedScriptsKeepTheirPromises) {
-    const std::vector<std::string> pieces = {
-        "1", "7", "0", "-3", "2147483647", "2147483648", "keys", "inactive", "close", "R", "Z",
-        "Up", "Escape", "q", "500", "#", "# note", " ", "\t", "\n", "\r\n", "\r", "\xEF\xBB\xBF",
-        "\xE3\x81", std::string(1, '\0')};
+    const std::vector<std::string> pieces = {"1",
+                                             "7",
+                                             "0",
+                                             "-3",
+                                             "2147483647",
+                                             "2147483648",
+                                             "keys",
+                                             "inactive",
+                                             "close",
+                                             "R",
+                                             "Z",
+                                             "Up",
+                                             "Escape",
+                                             "q",
+                                             "500",
+                                             "#",
+                                             "# note",
+                                             " ",
+                                             "\t",
+                                             "\n",
+                                             "\r\n",
+                                             "\r",
+                                             "\xEF\xBB\xBF",
+                                             "\xE3\x81",
+                                             std::string(1, '\0')};
     const std::vector<int> validKeys = {R, Z, Up, Down, Left, Right, Esc};
     std::mt19937 random(20261213);
     int accepted = 0;
@@ -182,8 +204,7 @@ TEST(InputScript, MixedScriptsKeepTheirPromises) {
             if (e.kind == HeadlessEvent::Inactive) {
                 EXPECT_GE(e.ms, 1);
             }
-            for (int k : e.keys)
-                EXPECT_NE(std::find(validKeys.begin(), validKeys.end(), k), validKeys.end());
+            for (int k : e.keys) EXPECT_NE(std::find(validKeys.begin(), validKeys.end(), k), validKeys.end());
         }
     }
     EXPECT_GT(accepted, 100);  // the mix must reach the success path too

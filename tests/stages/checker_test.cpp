@@ -21,8 +21,7 @@ struct Outcome {
     std::string output;
 };
 
-std::string Quote(const std::string& s)
-{
+std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -31,8 +30,7 @@ std::string Quote(const std::string& s)
 }
 
 // "@name" stands for a path inside the fixture folder.
-Outcome RunChecker(const std::vector<std::string>& args, const std::string& stderrTo = "&1")
-{
+Outcome RunChecker(const std::vector<std::string>& args, const std::string& stderrTo = "&1") {
     std::string cmd = Quote(BRAKMOOR_STAGES);
     for (const std::string& a : args) {
         cmd += " " + Quote(!a.empty() && a[0] == '@' ? std::string(STAGES_FIXTURES) + "/" + a.substr(1) : a);
@@ -61,52 +59,89 @@ struct Case {
     std::vector<std::string> neverSays = {};
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
+void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
 const Case Cases[] = {
     // Sound stages.
-    {"corridor_is_sound", {"--stage", "3", "@good"}, 0,
+    {"corridor_is_sound",
+     {"--stage", "3", "@good"},
+     0,
      {"start (0, 16): floor, standable", "shortest route 6 moves", "60 frames", "Stage 3 is sound."}},
-    {"short_remainder_is_read_correctly", {"--stage", "3", "@short_rest"}, 0,
-     {"file data/stage3.csv: fine"}, {"after the eighteenth comma", "shifted"}},
-    {"key_fetched_before_the_door", {"--stage", "11", "@key_good"}, 0,
-     {"shortest route 12 moves", "key: needed (no route reaches the exit without it), reachable after 3 moves"}},
-    {"stage12_with_and_without_carried_key", {"--stage", "12", "@stage12_good"}, 0,
-     {"without a carried key: exit: reachable; shortest route 12 moves",
-      "without a carried key: key: needed", "with the key from stage 11: exit: reachable; shortest route 8 moves"}},
+    {"short_remainder_is_read_correctly",
+     {"--stage", "3", "@short_rest"},
+     0,
+     {"file data/stage3.csv: fine"},
+     {"after the eighteenth comma", "shifted"}},
+    {"key_fetched_before_the_door",
+     {"--stage", "11", "@key_good"},
+     0,
+     {"shortest route 12 moves",
+      "key: needed (no route reaches the exit without it), reachable after 3 moves"}},
+    {"stage12_with_and_without_carried_key",
+     {"--stage", "12", "@stage12_good"},
+     0,
+     {"without a carried key: exit: reachable; shortest route 12 moves", "without a carried key: key: needed",
+      "with the key from stage 11: exit: reachable; shortest route 8 moves"}},
 
     // File problems.
-    {"missing_map", {"--stage", "3", "@missing"}, 1,
+    {"missing_map",
+     {"--stage", "3", "@missing"},
+     1,
      {"file data/stage3.csv: the file is missing", "not solved", "NOT SOUND", "Not sound: stage 3."}},
-    {"lf_only_line_ends", {"--stage", "3", "@lf_only"}, 1,
+    {"lf_only_line_ends",
+     {"--stage", "3", "@lf_only"},
+     1,
      {"line 1 (row y=0) ends with LF only", "rows y=1-17 end up shifted", "fills no value into 144 cells"}},
-    {"eighteenth_value_without_comma", {"--stage", "3", "@no_comma"}, 1,
+    {"eighteenth_value_without_comma",
+     {"--stage", "3", "@no_comma"},
+     1,
      {"line 5 (row y=4) has no comma after its eighteenth value", "rows y=5-17 end up shifted"}},
-    {"too_few_values", {"--stage", "3", "@few_values"}, 1,
+    {"too_few_values",
+     {"--stage", "3", "@few_values"},
+     1,
      {"line 3 (row y=2) has only 17 values, not 18", "rows y=3-17 end up shifted"}},
-    {"remainder_too_long", {"--stage", "3", "@long_rest"}, 1,
+    {"remainder_too_long",
+     {"--stage", "3", "@long_rest"},
+     1,
      {"line 4 (row y=3) carries 12 characters after the eighteenth comma", "rows y=4-17 end up shifted"}},
-    {"file_too_short", {"--stage", "3", "@short_file"}, 1,
+    {"file_too_short",
+     {"--stage", "3", "@short_file"},
+     1,
      {"the file has only 10 lines, not 18", "fills no value into 144 cells"}},
-    {"unknown_terrain_code", {"--stage", "3", "@unknown_terrain"}, 1,
+    {"unknown_terrain_code",
+     {"--stage", "3", "@unknown_terrain"},
+     1,
      {"terrain codes no table knows (walls to the game): 9 at (5, 3)", "shortest route 6 moves"}},
-    {"unknown_item_code", {"--stage", "11", "@unknown_item"}, 1,
+    {"unknown_item_code",
+     {"--stage", "11", "@unknown_item"},
+     1,
      {"item codes no table knows (inert in the game): 40 at (5, 5)"}},
 
     // Play verdicts.
-    {"start_on_a_wall", {"--stage", "3", "@start_wall"}, 1, {"start (0, 16): a wall (code 2), not standable"}},
+    {"start_on_a_wall",
+     {"--stage", "3", "@start_wall"},
+     1,
+     {"start (0, 16): a wall (code 2), not standable"}},
     {"exit_walled_off", {"--stage", "3", "@no_route"}, 1, {"exit: cannot be reached from the start"}},
-    {"route_longer_than_half_the_time", {"--stage", "3", "@too_slow"}, 1,
-     {"shortest route 67 moves", "670 frames at 10 a move; the stage adds 1200, half of it is 600: too long"}},
-    {"key_guards_nothing", {"--stage", "11", "@key_not_needed"}, 1,
+    {"route_longer_than_half_the_time",
+     {"--stage", "3", "@too_slow"},
+     1,
+     {"shortest route 67 moves",
+      "670 frames at 10 a move; the stage adds 1200, half of it is 600: too long"}},
+    {"key_guards_nothing",
+     {"--stage", "11", "@key_not_needed"},
+     1,
      {"key: not needed; the exit can be reached in 10 moves without it"}},
-    {"key_out_of_reach", {"--stage", "11", "@key_unreachable"}, 1,
+    {"key_out_of_reach",
+     {"--stage", "11", "@key_unreachable"},
+     1,
      {"exit: cannot be reached", "key: needed, but it cannot be reached"}},
     {"stage_without_key", {"--stage", "11", "@no_key"}, 1, {"key: the stage has none"}},
-    {"stage12_needs_carried_key", {"--stage", "12", "@stage12_needs_carried_key"}, 1,
+    {"stage12_needs_carried_key",
+     {"--stage", "12", "@stage12_needs_carried_key"},
+     1,
      {"without a carried key: exit: cannot be reached", "with the key from stage 11: exit: reachable"}},
 
     // The game's rules decide the route: a warp does not act on the player it has just brought.
@@ -115,18 +150,24 @@ const Case Cases[] = {
     {"warp_onto_a_wall", {"--stage", "11", "@warp_onto_wall"}, 1, {"shortest route 3 moves"}},
 
     // Single files.
-    {"single_files_sound", {"--file", "@files/stage_ok.csv", "@files/script_ok.csv"}, 0,
+    {"single_files_sound",
+     {"--file", "@files/stage_ok.csv", "@files/script_ok.csv"},
+     0,
      {"read as a map layer", "read as an item script", "All 2 files are sound."}},
-    {"single_file_lf_only", {"--file", "@files/stage_lf.csv"}, 1, {"ends with LF only", "Not sound: 1 of 1 file."}},
-    {"single_file_no_line_end", {"--file", "@files/stage_no_line_end.csv"}, 1,
+    {"single_file_lf_only",
+     {"--file", "@files/stage_lf.csv"},
+     1,
+     {"ends with LF only", "Not sound: 1 of 1 file."}},
+    {"single_file_no_line_end",
+     {"--file", "@files/stage_no_line_end.csv"},
+     1,
      {"line 18 (row y=17) has no line end"}},
     {"single_script_unknown_code", {"--file", "@files/script_unknown.csv"}, 1, {"33 at (0, 0)"}},
 };
 
 class CheckerVerdict : public testing::TestWithParam<Case> {};
 
-TEST_P(CheckerVerdict, ExitAndReport)
-{
+TEST_P(CheckerVerdict, ExitAndReport) {
     const Case& c = GetParam();
     Outcome run = RunChecker(c.args);
     EXPECT_EQ(run.exit, c.exit) << run.output;
@@ -139,11 +180,12 @@ TEST_P(CheckerVerdict, ExitAndReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerVerdict, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Bad arguments and unreadable input: exit 2 with one line on the error stream, nothing else.
-TEST(CheckerArguments, RefusedWithOneLine)
-{
+TEST(CheckerArguments, RefusedWithOneLine) {
     const std::vector<std::vector<std::string>> refused = {
         {"--stage", "13", "@good"},
         {"--stage"},
@@ -173,11 +215,9 @@ TEST(CheckerArguments, RefusedWithOneLine)
 
 class MapPicture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("brakmoor-stages-map-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("brakmoor-stages-map-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::copy(fs::path(STAGES_FIXTURES) / "stage12_good", dir_, fs::copy_options::recursive);
@@ -187,8 +227,7 @@ protected:
 };
 
 // The PNG header: signature, then IHDR with width and height big-endian.
-TEST_F(MapPicture, WritesThePictureOfTheStage)
-{
+TEST_F(MapPicture, WritesThePictureOfTheStage) {
     fs::path out = dir_ / "map.png";
     Outcome run = RunChecker({"--map", "12", out.string(), dir_.string()});
     EXPECT_EQ(run.exit, 0) << run.output;
@@ -222,9 +261,9 @@ TEST_F(MapPicture, WritesThePictureOfTheStage)
     SDL_FreeSurface(rgb);
 }
 
-TEST_F(MapPicture, UnwritableOutputIsRefused)
-{
-    Outcome run = RunChecker({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()}, "&1");
+TEST_F(MapPicture, UnwritableOutputIsRefused) {
+    Outcome run =
+        RunChecker({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()}, "&1");
     EXPECT_EQ(run.exit, 2) << run.output;
     EXPECT_NE(run.output.find("brakmoor-stages: cannot write"), std::string::npos) << run.output;
 }

@@ -67,9 +67,9 @@ TEST(Playthrough, ShortestRoutesClearEveryStageReachTheEndingAndReturnToTheTitle
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "input.txt") << script.str();
     // The game runs in the repository root, where its files are.
-    std::string command = std::string("cd '") + BRAKMOOR_ROOT_DIR + "' && '" + BRAKMOOR_REPLAY + "' --frames " +
-                          std::to_string(lastFrame) + " --input '" + (dir / "input.txt").string() + "' --trace '" +
-                          (dir / "trace.jsonl").string() + "'";
+    std::string command = std::string("cd '") + BRAKMOOR_ROOT_DIR + "' && '" + BRAKMOOR_REPLAY +
+                          "' --frames " + std::to_string(lastFrame) + " --input '" +
+                          (dir / "input.txt").string() + "' --trace '" + (dir / "trace.jsonl").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::ifstream trace(dir / "trace.jsonl");
@@ -86,7 +86,8 @@ TEST(Playthrough, ShortestRoutesClearEveryStageReachTheEndingAndReturnToTheTitle
     }
     EXPECT_EQ(gameOverFrame, -1) << "the time ran out at frame " << gameOverFrame;
     for (const auto& [pressFrame, stage] : stageOfFirstPress)
-        EXPECT_EQ(stageAtFrame[pressFrame], stage) << "stage " << stage << " was not under way at frame " << pressFrame;
+        EXPECT_EQ(stageAtFrame[pressFrame], stage)
+            << "stage " << stage << " was not under way at frame " << pressFrame;
     EXPECT_EQ(maxStage, 12);
     EXPECT_GT(endingFrame, 0) << "the ending never began; last frame: " << last;
     EXPECT_LT(endingFrame, zFrame - 390) << "the ending began too late for Z to count";

@@ -14,24 +14,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
+std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
+void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 // The layer format, read straight from its description: 18 lines, each 18 times optional
 // spaces, optional "-", digits and a comma, then at most 7 characters and CR LF.
-bool FollowsFormat(const std::string& bytes, LayerKind kind, int cells[18][18])
-{
+bool FollowsFormat(const std::string& bytes, LayerKind kind, int cells[18][18]) {
     std::size_t pos = 0;
     for (int y = 0; y < 18; ++y) {
         std::size_t nl = bytes.find('\n', pos);
@@ -72,19 +69,28 @@ bool FollowsFormat(const std::string& bytes, LayerKind kind, int cells[18][18])
     return true;
 }
 
-std::string Mutate(std::string s, std::mt19937& rng)
-{
+std::string Mutate(std::string s, std::mt19937& rng) {
     static const std::string alphabet = "0123456789012345,,,,  \r\r\n\n-\t+x";
     int edits = 1 + static_cast<int>(rng() % 3);
     for (int i = 0; i < edits && !s.empty(); ++i) {
         std::size_t at = rng() % s.size();
         char c = alphabet[rng() % alphabet.size()];
         switch (rng() % 5) {
-        case 0: s[at] = c; break;
-        case 1: s.erase(at, 1); break;
-        case 2: s.insert(at, 1, c); break;
-        case 3: s.resize(at); break;
-        default: s.insert(at, s.substr(at, rng() % 40)); break;
+        case 0:
+            s[at] = c;
+            break;
+        case 1:
+            s.erase(at, 1);
+            break;
+        case 2:
+            s.insert(at, 1, c);
+            break;
+        case 3:
+            s.resize(at);
+            break;
+        default:
+            s.insert(at, s.substr(at, rng() % 40));
+            break;
         }
     }
     return s;
@@ -92,8 +98,7 @@ std::string Mutate(std::string s, std::mt19937& rng)
 
 class DamagedFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = fs::temp_directory_path() / ("brakmoor-stages-robust-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
@@ -108,8 +113,7 @@ protected:
     std::string map_, script_;
 };
 
-TEST_F(DamagedFiles, FileVerdictAgreesWithTheFormat)
-{
+TEST_F(DamagedFiles, FileVerdictAgreesWithTheFormat) {
     std::mt19937 rng(20261213);
     int clean = 0, damaged = 0;
     for (int i = 0; i < 600; ++i) {
@@ -141,8 +145,7 @@ TEST_F(DamagedFiles, FileVerdictAgreesWithTheFormat)
     EXPECT_GT(damaged, 100);
 }
 
-TEST_F(DamagedFiles, ReportedRoutesAreRoutes)
-{
+TEST_F(DamagedFiles, ReportedRoutesAreRoutes) {
     std::mt19937 rng(7);
     int solved = 0;
     for (int i = 0; i < 150; ++i) {
@@ -178,8 +181,7 @@ TEST_F(DamagedFiles, ReportedRoutesAreRoutes)
 namespace {
 
 // A search that runs out of room says so instead of calling the exit unreachable.
-TEST(SolveLimit, StopsAndSaysSo)
-{
+TEST(SolveLimit, StopsAndSaysSo) {
     SolveInput in;
     for (int x = 0; x < BoardCells; ++x) {
         for (int y = 0; y < BoardCells; ++y) {

@@ -31,7 +31,8 @@ bool AddGaplessTrim(const std::string& path, int before, int after, std::string*
         return *error = "does not start with an MPEG audio layer III frame", false;
     bool mpeg1 = (b[1] & 0x08) != 0, mono = (b[3] >> 6) == 3;
     size_t xing = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    if (b.size() < xing + 8 || (std::memcmp(&b[xing], "Xing", 4) != 0 && std::memcmp(&b[xing], "Info", 4) != 0))
+    if (b.size() < xing + 8 ||
+        (std::memcmp(&b[xing], "Xing", 4) != 0 && std::memcmp(&b[xing], "Info", 4) != 0))
         return *error = "no Xing/Info header", false;
     unsigned flags = b[xing + 7];
     size_t lame = xing + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +

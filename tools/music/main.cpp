@@ -47,8 +47,10 @@ int UnwrapMp3(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--unwrap-mp3") return UnwrapMp3(argv[2]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCORE_OR_FOLDER... OUT_FOLDER\n"
-                             "       %s --unwrap-mp3 FILE.mp3\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SCORE_OR_FOLDER... OUT_FOLDER\n"
+                     "       %s --unwrap-mp3 FILE.mp3\n",
+                     argv[0], argv[0]);
         return 2;
     }
     std::vector<fs::path> scores;

@@ -60,9 +60,9 @@ bool ReadInstrument(std::istringstream& in, Instrument* inst, std::string* error
             *error = "unknown word setting '" + key + "'";
             return false;
         }
-        static const std::map<std::string, Wave> waves = {{"pulse", Wave::Pulse},
-            {"square", Wave::Pulse}, {"triangle", Wave::Triangle}, {"saw", Wave::Saw},
-            {"sine", Wave::Sine}, {"noise", Wave::Noise}};
+        static const std::map<std::string, Wave> waves = {
+            {"pulse", Wave::Pulse}, {"square", Wave::Pulse}, {"triangle", Wave::Triangle},
+            {"saw", Wave::Saw},     {"sine", Wave::Sine},    {"noise", Wave::Noise}};
         auto it = waves.find(value);
         if (it == waves.end()) {
             *error = "unknown wave '" + value + "'";
@@ -71,12 +71,24 @@ bool ReadInstrument(std::istringstream& in, Instrument* inst, std::string* error
         inst->wave = it->second;
     }
     const std::map<std::string, double*> fields = {{"duty", &inst->duty},
-        {"pwm", &inst->pwmDepth}, {"pwmrate", &inst->pwmRate}, {"a", &inst->attack},
-        {"d", &inst->decay}, {"s", &inst->sustain}, {"r", &inst->release}, {"fade", &inst->fade},
-        {"vol", &inst->volume}, {"pan", &inst->pan}, {"vib", &inst->vibrato},
-        {"vibrate", &inst->vibratoRate}, {"vibdelay", &inst->vibratoDelay},
-        {"sweep", &inst->sweep}, {"sweeptime", &inst->sweepTime}, {"cutoff", &inst->cutoff},
-        {"detune", &inst->detune}, {"echo", &inst->echoSend}, {"reverb", &inst->reverbSend}};
+                                                   {"pwm", &inst->pwmDepth},
+                                                   {"pwmrate", &inst->pwmRate},
+                                                   {"a", &inst->attack},
+                                                   {"d", &inst->decay},
+                                                   {"s", &inst->sustain},
+                                                   {"r", &inst->release},
+                                                   {"fade", &inst->fade},
+                                                   {"vol", &inst->volume},
+                                                   {"pan", &inst->pan},
+                                                   {"vib", &inst->vibrato},
+                                                   {"vibrate", &inst->vibratoRate},
+                                                   {"vibdelay", &inst->vibratoDelay},
+                                                   {"sweep", &inst->sweep},
+                                                   {"sweeptime", &inst->sweepTime},
+                                                   {"cutoff", &inst->cutoff},
+                                                   {"detune", &inst->detune},
+                                                   {"echo", &inst->echoSend},
+                                                   {"reverb", &inst->reverbSend}};
     for (auto& [key, value] : v) {
         if (key == "poles") {
             inst->poles = value >= 2 ? 2 : 1;
@@ -190,8 +202,7 @@ private:
                 continue;
             }
             size_t j = i + 1;
-            while (j < in.size() && (std::isalnum(static_cast<unsigned char>(in[j])) || in[j] == '_'))
-                ++j;
+            while (j < in.size() && (std::isalnum(static_cast<unsigned char>(in[j])) || in[j] == '_')) ++j;
             auto it = defines_.find(in.substr(i + 1, j - i - 1));
             if (it == defines_.end()) {
                 *error = "unknown define " + in.substr(i, j - i);
@@ -231,7 +242,8 @@ private:
 
     std::string ReadWord() {
         size_t start = pos_;
-        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+        while (pos_ < text_.size() &&
+               (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
             ++pos_;
         return text_.substr(start, pos_ - start);
     }
@@ -389,11 +401,13 @@ bool ParseScore(const std::string& text, Score* score, std::string* error) {
             std::map<std::string, std::string> w;
             if (!ReadSettings(in, &v, &w, &err)) return fail(err);
             if (!w.empty()) return fail("numbers expected");
-            const std::map<std::string, double*> fields = key == "reverb"
-                ? std::map<std::string, double*>{{"mix", &score->reverbMix},
-                      {"size", &score->reverbSize}, {"damp", &score->reverbDamp}}
-                : std::map<std::string, double*>{{"beats", &score->echoBeats},
-                      {"feedback", &score->echoFeedback}, {"tone", &score->echoTone}};
+            const std::map<std::string, double*> fields =
+                key == "reverb" ? std::map<std::string, double*>{{"mix", &score->reverbMix},
+                                                                 {"size", &score->reverbSize},
+                                                                 {"damp", &score->reverbDamp}}
+                                : std::map<std::string, double*>{{"beats", &score->echoBeats},
+                                                                 {"feedback", &score->echoFeedback},
+                                                                 {"tone", &score->echoTone}};
             for (auto& [k, value] : v) {
                 auto it = fields.find(k);
                 if (it == fields.end()) return fail("unknown setting '" + k + "'");

@@ -51,7 +51,9 @@ double OnePoleCoefficient(double cutoff) {
     return w / (1 + w);
 }
 
-long SecondsToFrames(double seconds) { return static_cast<long>(std::floor(seconds * kSampleRate + 0.5)); }
+long SecondsToFrames(double seconds) {
+    return static_cast<long>(std::floor(seconds * kSampleRate + 0.5));
+}
 
 // One oscillator; its phase starts at 0 on every note, so a note sounds the same wherever it falls.
 struct Oscillator {
@@ -69,9 +71,15 @@ struct Oscillator {
             v = (phase < duty ? 1 : -1) + PolyBlep(phase, dt) - PolyBlep(fall, dt) - (2 * duty - 1);
             break;
         }
-        case Wave::Triangle: v = 4 * std::fabs(phase - 0.5) - 1; break;
-        case Wave::Saw: v = 2 * phase - 1 - PolyBlep(phase, dt); break;
-        case Wave::Sine: v = Sin2Pi(phase); break;
+        case Wave::Triangle:
+            v = 4 * std::fabs(phase - 0.5) - 1;
+            break;
+        case Wave::Saw:
+            v = 2 * phase - 1 - PolyBlep(phase, dt);
+            break;
+        case Wave::Sine:
+            v = Sin2Pi(phase);
+            break;
         case Wave::Noise: {
             // 15-bit shift register clocked at 16 times the note frequency.
             noiseClock += 16 * dt;
@@ -107,7 +115,9 @@ struct Mix {
     long At(long i) const { return loop ? i % frames : i; }
 };
 
-double NoteSeconds(const Score& score, const Note& note) { return note.gate * 60 / score.tempo; }
+double NoteSeconds(const Score& score, const Note& note) {
+    return note.gate * 60 / score.tempo;
+}
 
 void RenderNote(const Score& score, const Note& note, Mix* mix) {
     const Instrument& in = score.instruments[note.instrument];
@@ -174,7 +184,9 @@ void RenderNote(const Score& score, const Note& note, Mix* mix) {
 class Echo {
 public:
     Echo(long delay, double feedback, double tone)
-        : left_(std::max(1L, delay), 0), right_(std::max(1L, delay), 0), feedback_(feedback),
+        : left_(std::max(1L, delay), 0),
+          right_(std::max(1L, delay), 0),
+          feedback_(feedback),
           tone_(std::clamp(tone, 0.01, 1.0)) {}
 
     void Process(double in, double* outL, double* outR) {

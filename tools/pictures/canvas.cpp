@@ -30,8 +30,14 @@ void Canvas::line(int x1, int y1, int x2, int y2, Rgb c) {
         set(x1, y1, c);
         if (x1 == x2 && y1 == y2) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
     }
 }
 
@@ -109,7 +115,9 @@ Rgb Mix(Rgb a, Rgb b, int t) {
     return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-Rgb Darker(Rgb a, int t) { return Mix(a, Rgb{0, 0, 0}, t); }
+Rgb Darker(Rgb a, int t) {
+    return Mix(a, Rgb{0, 0, 0}, t);
+}
 
 namespace {
 struct SinTable {
@@ -132,8 +140,12 @@ const SinTable& Table() {
 }
 }  // namespace
 
-int Sin1024(int d) { return Table().v[((d % 360) + 360) % 360]; }
-int Cos1024(int d) { return Sin1024(d + 90); }
+int Sin1024(int d) {
+    return Table().v[((d % 360) + 360) % 360];
+}
+int Cos1024(int d) {
+    return Sin1024(d + 90);
+}
 
 namespace {
 Palette g_palette;
@@ -145,7 +157,9 @@ Rgb Palette::operator[](const std::string& name) const {
     return it->second;
 }
 
-const Palette& Pal() { return g_palette; }
+const Palette& Pal() {
+    return g_palette;
+}
 
 void LoadPalette(const std::string& path) {
     std::ifstream in(path);
@@ -196,8 +210,14 @@ bool WriteBmp(const Canvas& c, const std::string& path) {
     int rowBytes = (c.w * 3 + 3) & ~3;
     std::uint32_t dataSize = rowBytes * c.h;
     std::vector<std::uint8_t> out(54 + dataSize, 0);
-    auto put16 = [&](int at, std::uint32_t v) { out[at] = v & 255; out[at + 1] = (v >> 8) & 255; };
-    auto put32 = [&](int at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    auto put16 = [&](int at, std::uint32_t v) {
+        out[at] = v & 255;
+        out[at + 1] = (v >> 8) & 255;
+    };
+    auto put32 = [&](int at, std::uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
     out[0] = 'B';
     out[1] = 'M';
     put32(2, 54 + dataSize);

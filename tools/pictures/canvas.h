@@ -44,7 +44,9 @@ struct Canvas {
 // Ordered 4x4 threshold, 0..15.
 int Bayer(int x, int y);
 // True where a pattern of the given density (0..16 of 16) puts a pixel.
-inline bool Dither(int x, int y, int density) { return Bayer(x, y) < density; }
+inline bool Dither(int x, int y, int density) {
+    return Bayer(x, y) < density;
+}
 
 // Colour mixing by integer weight t of 256.
 Rgb Mix(Rgb a, Rgb b, int t);
@@ -72,8 +74,8 @@ void LoadFont(const std::string& path);
 int TextWidth(const std::string& text, int scale);
 void DrawText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb colour);
 // Text with a one-pixel (times scale) outline all round and a drop shadow.
-void DrawTitleText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb top,
-                   Rgb bottom, Rgb outline, Rgb shadow);
+void DrawTitleText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb top, Rgb bottom,
+                   Rgb outline, Rgb shadow);
 
 bool WriteBmp(const Canvas& c, const std::string& path);
 bool WritePng(const Canvas& c, const std::string& path);

@@ -48,8 +48,8 @@ void DrawText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb c
         for (int gy = 0; gy < kGlyphH; ++gy)
             for (int gx = 0; gx < kGlyphW; ++gx)
                 if (it->second[gy * kGlyphW + gx] == '#')
-                    c.rect(x + (static_cast<int>(n) * kAdvance + gx) * scale, y + gy * scale, scale,
-                           scale, colour);
+                    c.rect(x + (static_cast<int>(n) * kAdvance + gx) * scale, y + gy * scale, scale, scale,
+                           colour);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include "pictures.h"
 
-std::string ArtPath(const std::string& file) { return std::string(BRAKMOOR_ART_DIR) + "/" + file; }
+std::string ArtPath(const std::string& file) {
+    return std::string(BRAKMOOR_ART_DIR) + "/" + file;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {

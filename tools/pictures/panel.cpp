@@ -49,7 +49,8 @@ void Porthole(Canvas& c, int cx, int cy) {
         for (int x = -34; x <= 34; ++x) {
             int d = x * x + y * y;
             if (d <= glass * glass + glass || d > 34 * 34 + 34) continue;
-            Rgb col = (d > 33 * 33 + 33 || d <= 28 * 28 + 28) ? p["ink"] : (x + y < 0 ? p["gold1"] : p["gold0"]);
+            Rgb col =
+                (d > 33 * 33 + 33 || d <= 28 * 28 + 28) ? p["ink"] : (x + y < 0 ? p["gold1"] : p["gold0"]);
             c.set(cx + x, cy + y, col);
         }
     for (int a = 0; a < 360; a += 45) {

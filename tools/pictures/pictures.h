@@ -9,7 +9,7 @@ std::string ArtPath(const std::string& file);
 constexpr int kBlock = 2;
 
 Canvas MakeTileSheet();
-Canvas HatchTile();  // the dry way up, at logical size
+Canvas HatchTile();             // the dry way up, at logical size
 Canvas MakePlayer(int facing);  // 0 up (back), 1 right, 2 down (front), 3 left
 Canvas MakeKey();
 Canvas MakeDoor();

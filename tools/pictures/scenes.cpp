@@ -21,7 +21,9 @@ void Gradient(Canvas& c, int x0, int y0, int x1, int y1, const std::vector<Rgb>&
     }
 }
 
-int Wave(int x, int amp, int period, int phase) { return amp * Sin1024(x * 360 / period + phase) / 1024; }
+int Wave(int x, int amp, int period, int phase) {
+    return amp * Sin1024(x * 360 / period + phase) / 1024;
+}
 
 // Night sea from the horizon down: swells that grow as they come nearer.
 void Sea(Canvas& c, int top, int bottom, const std::vector<Rgb>& body, Rgb crest, Rgb foam, int seed) {
@@ -123,13 +125,15 @@ void Ship(Canvas& c, const ShipFrame& f, bool lights) {
     for (int x = -52; x < 26; x += 6) f.dot(c, x, -46, lights && (x / 6) % 3 != 0 ? p["gold2"] : p["steel1"]);
     for (int x = 12; x < 34; x += 4) f.dot(c, x, -57, p["water2"]);
     // Lifeboats on their davits.
-    for (int x : {-60, -30, 0}) c.polygon(f.poly({{x, -44}, {x + 16, -44}, {x + 13, -40}, {x + 3, -40}}), p["vest"]);
+    for (int x : {-60, -30, 0})
+        c.polygon(f.poly({{x, -44}, {x + 16, -44}, {x + 13, -40}, {x + 3, -40}}), p["vest"]);
     // Hull: red below the waterline, dark above with a white sheer stripe.
     Pts hull = f.poly({{-114, -22}, {-104, 6}, {-84, 20}, {86, 20}, {108, 4}, {122, -32}, {60, -24}});
     c.polygon(hull, p["red1"]);
     c.polygon(f.poly({{-114, -22}, {-106, 0}, {111, 0}, {122, -32}, {60, -24}}), p["navy"]);
     c.polygon(f.poly({{-113, -21}, {60, -23}, {121, -31}, {120, -28}, {60, -20}, {-112, -18}}), p["steel4"]);
-    for (int x = -98; x < 104; x += 7) f.dot(c, x, -10, lights && (Hash(x, 0, 2) % 5) != 0 ? p["gold1"] : p["sea"]);
+    for (int x = -98; x < 104; x += 7)
+        f.dot(c, x, -10, lights && (Hash(x, 0, 2) % 5) != 0 ? p["gold1"] : p["sea"]);
     f.line(c, -106, 0, 110, 0, p["red"]);
 }
 
@@ -169,12 +173,17 @@ void Caption(Canvas& c, int step, const std::string& words) {
     for (int i = 0; i < 4; ++i) {
         int x = W / 2 - 27 + i * 16;
         Rgb col = i < step ? p["gold1"] : p["steel1"];
-        c.polygon({{(x + 3) * 16, 287 * 16}, {(x + 7) * 16, 291 * 16}, {(x + 3) * 16, 295 * 16}, {(x - 1) * 16, 291 * 16}},
+        c.polygon({{(x + 3) * 16, 287 * 16},
+                   {(x + 7) * 16, 291 * 16},
+                   {(x + 3) * 16, 295 * 16},
+                   {(x - 1) * 16, 291 * 16}},
                   col);
     }
 }
 
-Canvas Sprite(const char* file, int scale) { return LoadPixelMap(ArtPath(file)).scaled(scale); }
+Canvas Sprite(const char* file, int scale) {
+    return LoadPixelMap(ArtPath(file)).scaled(scale);
+}
 
 std::vector<Rgb> Stops(std::initializer_list<const char*> names) {
     std::vector<Rgb> out;
@@ -208,7 +217,8 @@ Canvas MakeTitle() {
     Spray(c, 110, 320, 202, p["foam"], p["water2"], 6);
     Rain(c, 260, p["steel1"], 7);
     // Name, strapline and how to start.
-    DrawTitleText(c, (W - TextWidth("Brakmoor", 6)) / 2, 14, "Brakmoor", 6, p["gold2"], p["gold1"], p["ink"], p["rust0"]);
+    DrawTitleText(c, (W - TextWidth("Brakmoor", 6)) / 2, 14, "Brakmoor", 6, p["gold2"], p["gold1"], p["ink"],
+                  p["rust0"]);
     Shadowed(c, 78, "THE SHIP IS CAPSIZING. CLIMB TO THE DECK.", 1, p["steel4"], p["ink"]);
     c.rect(96, 256, 208, 28, p["ink"]);
     c.frame(97, 257, 206, 26, p["gold0"]);
@@ -234,11 +244,13 @@ Canvas MakeGameOver() {
     c.ring(120, 210, 6, p["red"]);
     c.ring(120, 210, 5, p["white"]);
     c.ring(120, 210, 4, p["red"]);
-    for (int a = 0; a < 360; a += 90) c.set(120 + Cos1024(a + 45) * 5 / 1024, 210 + Sin1024(a + 45) * 5 / 1024, p["white"]);
+    for (int a = 0; a < 360; a += 90)
+        c.set(120 + Cos1024(a + 45) * 5 / 1024, 210 + Sin1024(a + 45) * 5 / 1024, p["white"]);
     c.rect(150, 216, 10, 2, p["wood1"]);
     c.rect(70, 230, 14, 2, p["wood1"]);
     Rain(c, 200, p["red1"], 16);
-    DrawTitleText(c, (W - TextWidth("GAME OVER", 5)) / 2, 24, "GAME OVER", 5, p["red"], p["red1"], p["ink"], p["ink"]);
+    DrawTitleText(c, (W - TextWidth("GAME OVER", 5)) / 2, 24, "GAME OVER", 5, p["red"], p["red1"], p["ink"],
+                  p["ink"]);
     Shadowed(c, 86, "THE SHIP IS LOST.", 2, p["steel4"], p["ink"]);
     c.rect(96, 256, 208, 28, p["ink"]);
     c.frame(97, 257, 206, 26, p["red1"]);
@@ -322,7 +334,8 @@ Canvas MakeEnding(int step) {
         // A lifebuoy on the rail.
         c.disc(92, 180, 8, p["white"]);
         c.disc(92, 180, 4, p["wood2"]);
-        for (int a = 0; a < 360; a += 90) c.disc(92 + Cos1024(a + 45) * 6 / 1024, 180 + Sin1024(a + 45) * 6 / 1024, 1, p["red"]);
+        for (int a = 0; a < 360; a += 90)
+            c.disc(92 + Cos1024(a + 45) * 6 / 1024, 180 + Sin1024(a + 45) * 6 / 1024, 1, p["red"]);
         c.blit(Sprite("player_front.txt", 4), 184, 150);
         Rain(c, 240, p["steel2"], 34);
         Caption(c, 2, "ONTO THE DECK");
@@ -335,7 +348,8 @@ Canvas MakeEnding(int step) {
         Ship(c, far, false);
         NearSea(c, 135, 1, Stops({"sea", "navy"}), p["sea2"], p["water2"], 43);
         // The rescue ship's searchlight sweeping down to the boat.
-        c.polygon({{4 * 16, 112 * 16}, {74 * 16, 112 * 16}, {66 * 16, 128 * 16}, {10 * 16, 128 * 16}}, p["steel0"]);
+        c.polygon({{4 * 16, 112 * 16}, {74 * 16, 112 * 16}, {66 * 16, 128 * 16}, {10 * 16, 128 * 16}},
+                  p["steel0"]);
         c.rect(6, 116, 64, 2, p["white"]);
         c.rect(22, 98, 26, 14, p["steel2"]);
         c.rect(24, 101, 22, 3, p["ink"]);
@@ -349,22 +363,31 @@ Canvas MakeEnding(int step) {
                 if (Dither(x, y, 6)) c.set(x, y, Mix(c.at(x, y), p["moon"], 120));
         }
         // The lifeboat.
-        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {258 * 16, 222 * 16}, {182 * 16, 224 * 16}}, p["vest"]);
-        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {269 * 16, 206 * 16}, {171 * 16, 210 * 16}}, p["white"]);
-        c.polygon({{182 * 16, 220 * 16}, {258 * 16, 218 * 16}, {256 * 16, 222 * 16}, {182 * 16, 224 * 16}}, p["vest1"]);
+        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {258 * 16, 222 * 16}, {182 * 16, 224 * 16}},
+                  p["vest"]);
+        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {269 * 16, 206 * 16}, {171 * 16, 210 * 16}},
+                  p["white"]);
+        c.polygon({{182 * 16, 220 * 16}, {258 * 16, 218 * 16}, {256 * 16, 222 * 16}, {182 * 16, 224 * 16}},
+                  p["vest1"]);
         Canvas hand = Sprite("player_front.txt", 2);
         c.blit(hand.crop(0, 0, 32, 22), 205, 182);
         // The lifeboat's coxswain: the same figure in a rescuer's yellow and red.
         Canvas cox = Sprite("player_right.txt", 2);
         for (auto& px : cox.px) {
-            if (px == p["vest"]) px = p["gold1"];
-            else if (px == p["vest1"]) px = p["gold0"];
-            else if (px == p["hair"]) px = p["red"];
-            else if (px == p["hair1"]) px = p["red1"];
+            if (px == p["vest"])
+                px = p["gold1"];
+            else if (px == p["vest1"])
+                px = p["gold0"];
+            else if (px == p["hair"])
+                px = p["red"];
+            else if (px == p["hair1"])
+                px = p["red1"];
         }
         c.blit(cox.crop(0, 0, 32, 22), 234, 180);
-        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {258 * 16, 222 * 16}, {182 * 16, 224 * 16}}, p["vest"]);
-        c.polygon({{170 * 16, 205 * 16}, {270 * 16, 201 * 16}, {269 * 16, 205 * 16}, {171 * 16, 209 * 16}}, p["white"]);
+        c.polygon({{170 * 16, 206 * 16}, {270 * 16, 202 * 16}, {258 * 16, 222 * 16}, {182 * 16, 224 * 16}},
+                  p["vest"]);
+        c.polygon({{170 * 16, 205 * 16}, {270 * 16, 201 * 16}, {269 * 16, 205 * 16}, {171 * 16, 209 * 16}},
+                  p["white"]);
         NearSea(c, 222, 2, Stops({"sea", "navy", "night"}), p["water"], p["foam"], 44);
         Spray(c, 165, 275, 221, p["foam"], p["water2"], 45);
         Rain(c, 90, p["steel1"], 46);
@@ -386,7 +409,8 @@ Canvas MakeEnding(int step) {
         c.polygon(home.poly({{-110, -20}, {120, -30}, {100, 10}, {-100, 10}}), p["ink"]);
         c.polygon(home.poly({{-60, -48}, {40, -48}, {46, -22}, {-66, -22}}), p["ink"]);
         c.polygon(home.poly({{-20, -80}, {0, -80}, {2, -48}, {-22, -48}}), p["ink"]);
-        DrawTitleText(c, (W - TextWidth("THE END", 5)) / 2, 40, "THE END", 5, p["gold2"], p["gold1"], p["ink"], p["rust0"]);
+        DrawTitleText(c, (W - TextWidth("THE END", 5)) / 2, 40, "THE END", 5, p["gold2"], p["gold1"],
+                      p["ink"], p["rust0"]);
         Caption(c, 4, "PRESS Z TO RETURN");
     }
     return c.scaled(kBlock);

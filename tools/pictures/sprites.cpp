@@ -13,9 +13,13 @@ Canvas MakePlayer(int facing) {
     return map.scaled(kBlock);
 }
 
-Canvas MakeKey() { return LoadPixelMap(ArtPath("key.txt")).scaled(kBlock); }
+Canvas MakeKey() {
+    return LoadPixelMap(ArtPath("key.txt")).scaled(kBlock);
+}
 
-Canvas MakeDoor() { return LoadPixelMap(ArtPath("door.txt")).scaled(kBlock); }
+Canvas MakeDoor() {
+    return LoadPixelMap(ArtPath("door.txt")).scaled(kBlock);
+}
 
 Canvas MakeSpotlight() {
     // 64 logical pixels: the player's cell is 16..31 on both axes, one cell of window lies
@@ -37,8 +41,10 @@ Canvas MakeSpotlight() {
             // Clear to half way, black just inside the window's edge, dithered between.
             const int clear = 128, dark = 240;
             int density;
-            if (d2 <= clear * clear) density = 16;
-            else if (d2 >= dark * dark) density = 0;
+            if (d2 <= clear * clear)
+                density = 16;
+            else if (d2 >= dark * dark)
+                density = 0;
             else {
                 int d = 0;
                 while ((d + 1) * (d + 1) <= d2) ++d;

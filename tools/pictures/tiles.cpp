@@ -169,8 +169,10 @@ Canvas Hatch() {
     for (int y = 2; y < T - 2; ++y)
         for (int x = 2; x < T - 2; ++x) {
             int density = 16 - (y - 2) * 16 / 9;
-            if (density > 0 && Dither(x, y, density)) c.set(x, y, y < 5 ? p["white"] : p["gold2"]);
-            else if (density > -6) c.set(x, y, p["steel0"]);
+            if (density > 0 && Dither(x, y, density))
+                c.set(x, y, y < 5 ? p["white"] : p["gold2"]);
+            else if (density > -6)
+                c.set(x, y, p["steel0"]);
         }
     // The ladder up.
     for (int y = 2; y < T - 2; ++y) {
@@ -185,13 +187,20 @@ Canvas Hatch() {
 
 Canvas Base(int code) {
     switch (code) {
-        case 1: return DeckPlate();
-        case 2: return Hull();
-        case 3: return Bulkhead();
-        case 4: return Pipes();
-        case 5: return Crates();
-        case 6: return Hatch();
-        default: return Planks();
+    case 1:
+        return DeckPlate();
+    case 2:
+        return Hull();
+    case 3:
+        return Bulkhead();
+    case 4:
+        return Pipes();
+    case 5:
+        return Crates();
+    case 6:
+        return Hatch();
+    default:
+        return Planks();
     }
 }
 
@@ -298,24 +307,34 @@ Canvas Tile(int index) {
         Canvas base = Base(code);
         if (level == 0) return base;
         switch (KindOf(code)) {
-            case Kind::Floor: return FloodFloor(base, level, false, code);
-            case Kind::Exit: return FloodFloor(base, level, true, code);
-            case Kind::Wall: return FloodWall(base, level, code);
+        case Kind::Floor:
+            return FloodFloor(base, level, false, code);
+        case Kind::Exit:
+            return FloodFloor(base, level, true, code);
+        case Kind::Wall:
+            return FloodWall(base, level, code);
         }
     }
     switch (index) {
-        case 29: return FloodFloor(DeckPlate(), 4, false, 1);
-        case 30: return SunkenWall();
-        case 31: return FloodFloor(Hatch(), 4, true, 6);
-        case 32: return FloodFloor(Planks(), 4, false, 7);
-        case 33: return Outside();  // spare place; the game never asks for it
+    case 29:
+        return FloodFloor(DeckPlate(), 4, false, 1);
+    case 30:
+        return SunkenWall();
+    case 31:
+        return FloodFloor(Hatch(), 4, true, 6);
+    case 32:
+        return FloodFloor(Planks(), 4, false, 7);
+    case 33:
+        return Outside();  // spare place; the game never asks for it
     }
     return Canvas(T, T, Pal()["ink"]);
 }
 
 }  // namespace
 
-Canvas HatchTile() { return Hatch(); }
+Canvas HatchTile() {
+    return Hatch();
+}
 
 Canvas MakeTileSheet() {
     // Ten tiles to a row; the six places after tile 33 stay dark.

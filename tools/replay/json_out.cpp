@@ -49,8 +49,8 @@ void AppendBool(std::string* out, const char* name, bool value) {
 }
 
 void AppendRgb(std::string* out, const KitDrawOp& op) {
-    *out += ",\"rgb\":[" + std::to_string(op.r) + ',' + std::to_string(op.g) + ',' +
-            std::to_string(op.b) + ']';
+    *out +=
+        ",\"rgb\":[" + std::to_string(op.r) + ',' + std::to_string(op.g) + ',' + std::to_string(op.b) + ']';
 }
 
 void AppendText(std::string* out, const KitDrawOp& op) {
@@ -140,21 +140,35 @@ void AppendJsonString(std::string* out, std::string_view text) {
             continue;
         }
         switch (c) {
-            case '"': *out += "\\\""; break;
-            case '\\': *out += "\\\\"; break;
-            case '\b': *out += "\\b"; break;
-            case '\f': *out += "\\f"; break;
-            case '\n': *out += "\\n"; break;
-            case '\r': *out += "\\r"; break;
-            case '\t': *out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    *out += "\\u00";
-                    *out += kHex[c >> 4];
-                    *out += kHex[c & 0xF];
-                } else {
-                    *out += static_cast<char>(c);
-                }
+        case '"':
+            *out += "\\\"";
+            break;
+        case '\\':
+            *out += "\\\\";
+            break;
+        case '\b':
+            *out += "\\b";
+            break;
+        case '\f':
+            *out += "\\f";
+            break;
+        case '\n':
+            *out += "\\n";
+            break;
+        case '\r':
+            *out += "\\r";
+            break;
+        case '\t':
+            *out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                *out += "\\u00";
+                *out += kHex[c >> 4];
+                *out += kHex[c & 0xF];
+            } else {
+                *out += static_cast<char>(c);
+            }
         }
         ++i;
     }
@@ -193,32 +207,32 @@ std::string DrawsJson(const std::vector<KitDrawOp>& draws) {
         const KitDrawOp& op = draws[i];
         out += i ? ",\n{" : "\n{";
         switch (op.kind) {
-            case KitDrawOp::Clear:
-                out += "\"op\":\"clear\"";
-                break;
-            case KitDrawOp::Image:
-                out += "\"op\":\"image\"";
-                AppendInt(&out, "x", op.x1);
-                AppendInt(&out, "y", op.y1);
-                out += ",\"src\":";
-                if (op.hasSrc)
-                    AppendJsonString(&out, op.src);
-                else
-                    out += "null";
-                break;
-            case KitDrawOp::Box:
-            case KitDrawOp::Line:
-                out += op.kind == KitDrawOp::Box ? "\"op\":\"box\"" : "\"op\":\"line\"";
-                AppendInt(&out, "x1", op.x1);
-                AppendInt(&out, "y1", op.y1);
-                AppendInt(&out, "x2", op.x2);
-                AppendInt(&out, "y2", op.y2);
-                AppendRgb(&out, op);
-                break;
-            case KitDrawOp::Text:
-                out += "\"op\":\"text\",";
-                AppendText(&out, op);
-                break;
+        case KitDrawOp::Clear:
+            out += "\"op\":\"clear\"";
+            break;
+        case KitDrawOp::Image:
+            out += "\"op\":\"image\"";
+            AppendInt(&out, "x", op.x1);
+            AppendInt(&out, "y", op.y1);
+            out += ",\"src\":";
+            if (op.hasSrc)
+                AppendJsonString(&out, op.src);
+            else
+                out += "null";
+            break;
+        case KitDrawOp::Box:
+        case KitDrawOp::Line:
+            out += op.kind == KitDrawOp::Box ? "\"op\":\"box\"" : "\"op\":\"line\"";
+            AppendInt(&out, "x1", op.x1);
+            AppendInt(&out, "y1", op.y1);
+            AppendInt(&out, "x2", op.x2);
+            AppendInt(&out, "y2", op.y2);
+            AppendRgb(&out, op);
+            break;
+        case KitDrawOp::Text:
+            out += "\"op\":\"text\",";
+            AppendText(&out, op);
+            break;
         }
         out += '}';
     }

@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
         }
         ScriptError scriptError;
         if (!ParseInputScript(text, &events, &scriptError)) {
-            Complain(options.input + ":" + std::to_string(scriptError.line) + ": " +
-                     scriptError.message);
+            Complain(options.input + ":" + std::to_string(scriptError.line) + ": " + scriptError.message);
             return kExitBadArguments;
         }
     }
@@ -137,15 +136,12 @@ int main(int argc, char** argv) {
     }
     // The script may close the window before a requested frame.
     const std::pair<const char*, const std::vector<FrameFile>*> lists[] = {
-        {"--state", &options.states},
-        {"--draws", &options.draws},
-        {"--screenshot", &options.screenshots}};
+        {"--state", &options.states}, {"--draws", &options.draws}, {"--screenshot", &options.screenshots}};
     for (const auto& [name, list] : lists) {
         for (const FrameFile& f : *list) {
             if (f.frame > lastFrame)
-                Complain(std::string("note: ") + name + " " + std::to_string(f.frame) + ":" +
-                         f.path + " not written: the window was closed after frame " +
-                         std::to_string(lastFrame));
+                Complain(std::string("note: ") + name + " " + std::to_string(f.frame) + ":" + f.path +
+                         " not written: the window was closed after frame " + std::to_string(lastFrame));
         }
     }
     for (const std::string& failure : failures) Complain(failure);

@@ -40,8 +40,7 @@ const char* ReplayUsage() {
            "could not be written; 2 for bad arguments or a bad input script.\n";
 }
 
-bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options,
-                        std::string* error) {
+bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options, std::string* error) {
     ReplayOptions parsed;
     bool framesSeen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -58,8 +57,8 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
                               : option == "--trace" ? &parsed.trace
                                                     : nullptr;
         if (!perFrame && !single && option != "--frames") {
-            *error = (option.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
-                     option + "' (see --help)";
+            *error = (option.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + option +
+                     "' (see --help)";
             return false;
         }
         if (i + 1 == args.size()) {
@@ -114,8 +113,8 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
             if (entry.frame > parsed.frames) {
                 *error = std::string(name) + " " + std::to_string(entry.frame) + ":" + entry.path +
                          ": frame " + std::to_string(entry.frame) +
-                         " is after the last frame of the run (--frames " +
-                         std::to_string(parsed.frames) + ")";
+                         " is after the last frame of the run (--frames " + std::to_string(parsed.frames) +
+                         ")";
                 return false;
             }
         }

@@ -19,7 +19,6 @@ struct ReplayOptions {
 
 // Parses the arguments after the program name. False with a one-line `error` (naming the
 // option at fault) for anything it does not accept.
-bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options,
-                        std::string* error);
+bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options, std::string* error);
 
 const char* ReplayUsage();

@@ -17,7 +17,9 @@ constexpr KeyName kKeyNames[] = {
     {"Left", KeyLeft}, {"Right", KeyRight}, {"Escape", KeyEscape},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Splits a line into words; a word starting with '#' begins a comment.
 std::vector<std::string_view> Words(std::string_view line) {
@@ -73,20 +75,21 @@ Number ParseNumber(std::string_view word, int min, int* value) {
     return Number::Ok;
 }
 
-std::string RangeText(int min) { return std::to_string(min) + " to " + std::to_string(INT_MAX); }
+std::string RangeText(int min) {
+    return std::to_string(min) + " to " + std::to_string(INT_MAX);
+}
 
-bool NumberError(Number result, std::string_view what, std::string_view word, int min,
-                 std::string* message) {
+bool NumberError(Number result, std::string_view what, std::string_view word, int min, std::string* message) {
     switch (result) {
-        case Number::Ok:
-            return false;
-        case Number::NotANumber:
-            *message = "expected " + std::string(what) + ", found " + Shown(word);
-            break;
-        case Number::Negative:
-        case Number::OutOfRange:
-            *message = std::string(what) + " must be " + RangeText(min) + ", found " + Shown(word);
-            break;
+    case Number::Ok:
+        return false;
+    case Number::NotANumber:
+        *message = "expected " + std::string(what) + ", found " + Shown(word);
+        break;
+    case Number::Negative:
+    case Number::OutOfRange:
+        *message = std::string(what) + " must be " + RangeText(min) + ", found " + Shown(word);
+        break;
     }
     return true;
 }
@@ -95,11 +98,10 @@ bool NumberError(Number result, std::string_view what, std::string_view word, in
 bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, HeadlessEvent* event,
                std::string* message) {
     int frame = 0;
-    if (NumberError(ParseNumber(words[0], 1, &frame), "a frame number", words[0], 1, message))
-        return false;
+    if (NumberError(ParseNumber(words[0], 1, &frame), "a frame number", words[0], 1, message)) return false;
     if (frame < lastFrame) {
-        *message = "frame " + std::to_string(frame) + " comes after frame " +
-                   std::to_string(lastFrame) + "; frame numbers must not decrease";
+        *message = "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame) +
+                   "; frame numbers must not decrease";
         return false;
     }
     event->frame = frame;
@@ -113,8 +115,8 @@ bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, Headle
         for (std::size_t i = 2; i < words.size(); ++i) {
             int code = 0;
             if (!ScriptKeyCode(words[i], &code)) {
-                *message = "unknown key " + Shown(words[i]) +
-                           " (keys are R, Z, Up, Down, Left, Right and Escape)";
+                *message =
+                    "unknown key " + Shown(words[i]) + " (keys are R, Z, Up, Down, Left, Right and Escape)";
                 return false;
             }
             if (std::find(event->keys.begin(), event->keys.end(), code) == event->keys.end())
@@ -128,8 +130,7 @@ bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, Headle
             *message = "inactive: missing milliseconds";
             return false;
         }
-        if (NumberError(ParseNumber(words[2], 1, &event->ms), "inactive milliseconds", words[2],
-                        1, message))
+        if (NumberError(ParseNumber(words[2], 1, &event->ms), "inactive milliseconds", words[2], 1, message))
             return false;
         if (words.size() > 3) {
             *message = "unexpected " + Shown(words[3]) + " after inactive milliseconds";
@@ -161,8 +162,7 @@ bool ScriptKeyCode(std::string_view name, int* code) {
     return false;
 }
 
-bool ParseInputScript(std::string_view text, std::vector<HeadlessEvent>* events,
-                      ScriptError* error) {
+bool ParseInputScript(std::string_view text, std::vector<HeadlessEvent>* events, ScriptError* error) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
 

@@ -14,8 +14,7 @@ struct ScriptError {
 
 // Parses a whole script. On success fills `events` (in file order) and returns true; on the
 // first bad line returns false with `error` set and `events` left untouched.
-bool ParseInputScript(std::string_view text, std::vector<HeadlessEvent>* events,
-                      ScriptError* error);
+bool ParseInputScript(std::string_view text, std::vector<HeadlessEvent>* events, ScriptError* error);
 
 // The key code for a script key name ("R", "Up", ...); false for any other name.
 bool ScriptKeyCode(std::string_view name, int* code);

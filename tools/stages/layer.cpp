@@ -7,8 +7,7 @@
 
 #include "checker.h"
 
-std::FILE* OpenRegularFile(const std::string& path)
-{
+std::FILE* OpenRegularFile(const std::string& path) {
     // Folders and pipes are no stage files: reading them would fail oddly or hang.
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -28,8 +27,7 @@ constexpr std::size_t InspectLimit = 64u << 20;
 constexpr int ListedLines = 10;
 constexpr int ListedCells = 6;
 
-bool ReadFileBytes(const std::string& path, std::string* bytes, bool* tooLarge)
-{
+bool ReadFileBytes(const std::string& path, std::string* bytes, bool* tooLarge) {
     std::FILE* f = OpenRegularFile(path);
     if (!f) {
         return false;
@@ -48,8 +46,7 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, bool* tooLarge)
     return true;
 }
 
-std::string Show(std::string_view text)
-{
+std::string Show(std::string_view text) {
     std::string out;
     for (char c : text.substr(0, 12)) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -79,8 +76,7 @@ struct LineParse {
 
 // A line without its line end: 18 times optional spaces, optional "-", digits, comma;
 // then at most 7 further characters.
-LineParse ParseLine(std::string_view s)
-{
+LineParse ParseLine(std::string_view s) {
     LineParse out;
     std::size_t p = 0;
     for (int k = 0; k < RowValues; ++k) {
@@ -133,8 +129,7 @@ LineParse ParseLine(std::string_view s)
     return out;
 }
 
-std::string RowList(const std::vector<int>& rows)
-{
+std::string RowList(const std::vector<int>& rows) {
     std::string out;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
@@ -153,8 +148,7 @@ std::string RowList(const std::vector<int>& rows)
     return out;
 }
 
-void ReadWithGameReader(const std::string& path, int fill, int layer[LayerSize][LayerSize])
-{
+void ReadWithGameReader(const std::string& path, int fill, int layer[LayerSize][LayerSize]) {
     for (int x = 0; x < LayerSize; ++x) {
         for (int y = 0; y < LayerSize; ++y) {
             layer[x][y] = fill;
@@ -167,18 +161,15 @@ void ReadWithGameReader(const std::string& path, int fill, int layer[LayerSize][
 
 }  // namespace
 
-bool KnownTerrain(int code)
-{
+bool KnownTerrain(int code) {
     return code >= 0 && code <= 7;
 }
 
-bool KnownItem(int code)
-{
+bool KnownItem(int code) {
     return code >= ItemNone && code <= ItemDoor;
 }
 
-LayerReport InspectLayer(const std::string& path, LayerKind kind)
-{
+LayerReport InspectLayer(const std::string& path, LayerKind kind) {
     LayerReport report;
     report.path = path;
     report.kind = kind;
@@ -288,8 +279,8 @@ LayerReport InspectLayer(const std::string& path, LayerKind kind)
                 continue;
             }
             if (++unknownCount <= ListedCells) {
-                unknown.push_back(std::to_string(code) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                  ")");
+                unknown.push_back(std::to_string(code) + " at (" + std::to_string(x) + ", " +
+                                  std::to_string(y) + ")");
             }
         }
     }
@@ -301,10 +292,11 @@ LayerReport InspectLayer(const std::string& path, LayerKind kind)
         if (unknownCount > ListedCells) {
             list += " and " + std::to_string(unknownCount - ListedCells) + " more";
         }
-        report.problems.push_back(std::string(kind == LayerKind::Map ? "terrain codes no table knows (walls to the "
-                                                                       "game): "
-                                                                     : "item codes no table knows (inert in the "
-                                                                       "game): ") +
+        report.problems.push_back(std::string(kind == LayerKind::Map
+                                                  ? "terrain codes no table knows (walls to the "
+                                                    "game): "
+                                                  : "item codes no table knows (inert in the "
+                                                    "game): ") +
                                   list);
     }
     return report;

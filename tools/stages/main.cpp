@@ -27,20 +27,17 @@ const char* const Usage =
     "item scripts). --map draws stage STAGE with its shortest route into OUT.png.\n"
     "Exit status: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.\n";
 
-int Fail(const std::string& message)
-{
+int Fail(const std::string& message) {
     std::fprintf(stderr, "brakmoor-stages: %s\n", message.c_str());
     return ExitUsage;
 }
 
-bool IsDirectory(const std::string& path)
-{
+bool IsDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsReadableFile(const std::string& path)
-{
+bool IsReadableFile(const std::string& path) {
     std::FILE* f = OpenRegularFile(path);
     if (!f) {
         return false;
@@ -49,8 +46,7 @@ bool IsReadableFile(const std::string& path)
     return true;
 }
 
-bool ParseStage(const std::string& text, int* stage)
-{
+bool ParseStage(const std::string& text, int* stage) {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
@@ -59,8 +55,7 @@ bool ParseStage(const std::string& text, int* stage)
 }
 
 // The folder must hold data/: anything else is most likely a typing error.
-bool CheckGameFolder(const std::string& dir, std::string* error)
-{
+bool CheckGameFolder(const std::string& dir, std::string* error) {
     if (!IsDirectory(dir)) {
         *error = "no such folder: " + dir;
         return false;
@@ -72,8 +67,7 @@ bool CheckGameFolder(const std::string& dir, std::string* error)
     return true;
 }
 
-int RunStages(const std::string& dir, int only)
-{
+int RunStages(const std::string& dir, int only) {
     std::string error;
     if (!CheckGameFolder(dir, &error)) {
         return Fail(error);
@@ -103,8 +97,7 @@ int RunStages(const std::string& dir, int only)
     return ExitNotSound;
 }
 
-int RunFiles(const std::vector<std::string>& files)
-{
+int RunFiles(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         if (!IsReadableFile(file)) {
             return Fail("cannot read " + file);
@@ -124,8 +117,7 @@ int RunFiles(const std::vector<std::string>& files)
     return ExitNotSound;
 }
 
-int RunMap(int stage, const std::string& out, const std::string& dir)
-{
+int RunMap(int stage, const std::string& out, const std::string& dir) {
     std::string error;
     if (!CheckGameFolder(dir, &error)) {
         return Fail(error);
@@ -141,8 +133,7 @@ int RunMap(int stage, const std::string& out, const std::string& dir)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     KitSelectBackend(KitBackend::Headless);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {

@@ -18,39 +18,43 @@ struct Rgb {
 };
 
 // Stand-ins for tiles when graphic/ has no tile sheet.
-Rgb PlainTerrain(int code)
-{
+Rgb PlainTerrain(int code) {
     switch (code) {
-    case 0: return {12, 20, 40};
-    case 1: return {150, 150, 140};
-    case 2: return {70, 72, 84};
-    case 3: return {112, 100, 88};
-    case 4: return {80, 112, 104};
-    case 5: return {136, 100, 56};
-    case 6: return {236, 204, 60};
-    case 7: return {176, 144, 104};
-    default: return {200, 0, 200};
+    case 0:
+        return {12, 20, 40};
+    case 1:
+        return {150, 150, 140};
+    case 2:
+        return {70, 72, 84};
+    case 3:
+        return {112, 100, 88};
+    case 4:
+        return {80, 112, 104};
+    case 5:
+        return {136, 100, 56};
+    case 6:
+        return {236, 204, 60};
+    case 7:
+        return {176, 144, 104};
+    default:
+        return {200, 0, 200};
     }
 }
 
-bool Names(int handle)
-{
+bool Names(int handle) {
     std::string src;
     return KitImageSource(handle, &src);
 }
 
-int CellX(int x)
-{
+int CellX(int x) {
     return BoardLeft + CellSize * x;
 }
 
-int CellY(int y)
-{
+int CellY(int y) {
     return BoardTop + CellSize * y;
 }
 
-void Frame(int x, int y, Rgb c, int inset)
-{
+void Frame(int x, int y, Rgb c, int inset) {
     KitColor colour = MakeColor(c.r, c.g, c.b);
     int x1 = CellX(x) + inset, y1 = CellY(y) + inset;
     int x2 = CellX(x) + CellSize - inset, y2 = CellY(y) + CellSize - inset;
@@ -60,8 +64,7 @@ void Frame(int x, int y, Rgb c, int inset)
     DrawFilledBox(x2 - 2, y1, x2, y2, colour);
 }
 
-void ThickLine(int x1, int y1, int x2, int y2, Rgb c)
-{
+void ThickLine(int x1, int y1, int x2, int y2, Rgb c) {
     KitColor colour = MakeColor(c.r, c.g, c.b);
     bool vertical = x1 == x2;
     for (int o = -1; o <= 1; ++o) {
@@ -73,21 +76,18 @@ void ThickLine(int x1, int y1, int x2, int y2, Rgb c)
     }
 }
 
-int Centre(int cell)
-{
+int Centre(int cell) {
     return BoardLeft + CellSize * cell + CellSize / 2;
 }
 
-bool OnBoard(int x, int y)
-{
+bool OnBoard(int x, int y) {
     return x >= 0 && x < BoardCells && y >= 0 && y < BoardCells;
 }
 
 }  // namespace
 
 bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std::string& outPath,
-                  std::string* error)
-{
+                  std::string* error) {
     std::string out = outPath;
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr) {
@@ -124,7 +124,8 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
                 DrawImage(CellX(x), CellY(y), tile, true);
             } else {
                 Rgb c = PlainTerrain(code);
-                DrawFilledBox(CellX(x), CellY(y), CellX(x) + CellSize, CellY(y) + CellSize, MakeColor(c.r, c.g, c.b));
+                DrawFilledBox(CellX(x), CellY(y), CellX(x) + CellSize, CellY(y) + CellSize,
+                              MakeColor(c.r, c.g, c.b));
             }
         }
     }
@@ -138,9 +139,11 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
             if (Names(tile)) {
                 DrawImage(CellX(x), CellY(y), tile, true);
             } else if (code == ItemKey) {
-                DrawFilledBox(CellX(x) + 8, CellY(y) + 8, CellX(x) + 24, CellY(y) + 24, MakeColor(250, 210, 40));
+                DrawFilledBox(CellX(x) + 8, CellY(y) + 8, CellX(x) + 24, CellY(y) + 24,
+                              MakeColor(250, 210, 40));
             } else if (code == ItemDoor) {
-                DrawFilledBox(CellX(x) + 4, CellY(y) + 2, CellX(x) + 28, CellY(y) + 30, MakeColor(120, 70, 30));
+                DrawFilledBox(CellX(x) + 4, CellY(y) + 2, CellX(x) + 28, CellY(y) + 30,
+                              MakeColor(120, 70, 30));
             }
         }
     }
@@ -158,7 +161,8 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
             if (WarpDestination(code, &tx, &ty)) {
                 Frame(x, y, {60, 220, 250}, 1);
                 DrawFilledBox(CellX(x) + 6, CellY(y) + 7, CellX(x) + 26, CellY(y) + 25, MakeColor(0, 0, 0));
-                DrawFormattedText(CellX(x) + (code < 10 ? 12 : 8), CellY(y) + 8, MakeColor(60, 220, 250), "%d", code);
+                DrawFormattedText(CellX(x) + (code < 10 ? 12 : 8), CellY(y) + 8, MakeColor(60, 220, 250),
+                                  "%d", code);
                 DrawLineSegment(Centre(x), Centre(y), Centre(tx), Centre(ty), MakeColor(60, 220, 250));
             }
             if (in.map[x][y] == TerrainExit) {
@@ -201,7 +205,8 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
     }
     DrawFormattedText(PanelX, line += 34, MakeColor(40, 230, 60), "green: start");
     DrawFormattedText(PanelX, line += 22, MakeColor(240, 40, 40), "red: exit");
-    DrawFormattedText(PanelX, line += 22, MakeColor(routeColour.r, routeColour.g, routeColour.b), "pink: route");
+    DrawFormattedText(PanelX, line += 22, MakeColor(routeColour.r, routeColour.g, routeColour.b),
+                      "pink: route");
     DrawFormattedText(PanelX, line += 22, MakeColor(60, 220, 250), "blue: warp code");
     DrawFormattedText(PanelX, line += 22, check.verdict.sound ? white : MakeColor(255, 80, 80), "%s",
                       check.verdict.sound ? "sound" : "NOT SOUND");

@@ -23,8 +23,7 @@ struct Cell {
 // key, trigger and goal flags, then one bit per key or door cell that has been removed.
 class StateCodec {
 public:
-    explicit StateCodec(const SolveInput& input)
-    {
+    explicit StateCodec(const SolveInput& input) {
         for (int x = 0; x < BoardCells; ++x) {
             for (int y = 0; y < BoardCells; ++y) {
                 int code = input.items[x][y];
@@ -36,15 +35,15 @@ public:
         std::memcpy(items_, input.items, sizeof items_);
     }
 
-    std::string Save() const
-    {
+    std::string Save() const {
         std::string s(6 + (removable_.size() + 7) / 8, '\0');
         // Positions lie within -1 .. 18 after a step back, so a byte with an offset holds them.
         s[0] = static_cast<char>(game.playerX + 8);
         s[1] = static_cast<char>(game.playerY + 8);
         s[2] = static_cast<char>(game.moveDX + 2);
         s[3] = static_cast<char>(game.moveDY + 2);
-        s[4] = static_cast<char>((game.hasKey ? 1 : 0) | (game.onTrigger ? 2 : 0) | (game.goalReached ? 4 : 0));
+        s[4] =
+            static_cast<char>((game.hasKey ? 1 : 0) | (game.onTrigger ? 2 : 0) | (game.goalReached ? 4 : 0));
         s[5] = 0;
         for (std::size_t i = 0; i < removable_.size(); ++i) {
             const Cell& c = removable_[i];
@@ -55,8 +54,7 @@ public:
         return s;
     }
 
-    void Load(const std::string& s) const
-    {
+    void Load(const std::string& s) const {
         game.playerX = static_cast<signed char>(s[0]) - 8;
         game.playerY = static_cast<signed char>(s[1]) - 8;
         game.moveDX = static_cast<signed char>(s[2]) - 2;
@@ -85,16 +83,14 @@ private:
     int items_[LayerSize][LayerSize];
 };
 
-void ReleaseArrows()
-{
+void ReleaseArrows() {
     for (int key : Arrows) {
         HeadlessSetKeyDown(key, false);
     }
 }
 
 // Frames with no key down until nothing changes any more.
-std::string Settle(const StateCodec& codec)
-{
+std::string Settle(const StateCodec& codec) {
     std::string now = codec.Save();
     for (int i = 0; i < SettleFrames; ++i) {
         UpdatePlayer();
@@ -107,8 +103,7 @@ std::string Settle(const StateCodec& codec)
     return now;
 }
 
-std::string Press(const StateCodec& codec, const std::string& from, int arrow)
-{
+std::string Press(const StateCodec& codec, const std::string& from, int arrow) {
     codec.Load(from);
     ReleaseArrows();
     HeadlessSetKeyDown(Arrows[arrow], true);
@@ -125,8 +120,7 @@ struct Node {
 
 }  // namespace
 
-SolveResult Solve(const SolveInput& input, std::size_t stateLimit)
-{
+SolveResult Solve(const SolveInput& input, std::size_t stateLimit) {
     KitSelectBackend(KitBackend::Headless);
     std::memcpy(game.mapLayer, input.map, sizeof game.mapLayer);
     std::memcpy(game.itemLayer, input.items, sizeof game.itemLayer);
@@ -210,9 +204,9 @@ SolveResult Solve(const SolveInput& input, std::size_t stateLimit)
             const std::string& from = *keys[nodes[i].parent];
             const std::string& to = *keys[i];
             int arrow = nodes[i].arrow;
-            result.route.insert(result.route.begin(), RouteStep{StateCodec::X(from), StateCodec::Y(from),
-                                                                ArrowDX[arrow], ArrowDY[arrow], StateCodec::X(to),
-                                                                StateCodec::Y(to)});
+            result.route.insert(result.route.begin(),
+                                RouteStep{StateCodec::X(from), StateCodec::Y(from), ArrowDX[arrow],
+                                          ArrowDY[arrow], StateCodec::X(to), StateCodec::Y(to)});
         }
     }
     ReleaseArrows();

@@ -10,19 +10,16 @@ constexpr int FramesPerMove = 10;
 // Stage 1 keeps the facing the title's new game sets: down.
 constexpr int TitleFacingDX = 0, TitleFacingDY = 1;
 
-std::string Cell(int x, int y)
-{
+std::string Cell(int x, int y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-std::string BaseName(const std::string& path)
-{
+std::string BaseName(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void AddFileLines(Verdict& v, const std::string& shown, const LayerReport& layer)
-{
+void AddFileLines(Verdict& v, const std::string& shown, const LayerReport& layer) {
     if (layer.problems.empty()) {
         v.lines.push_back("file " + shown + ": fine");
         return;
@@ -33,8 +30,7 @@ void AddFileLines(Verdict& v, const std::string& shown, const LayerReport& layer
     v.sound = false;
 }
 
-std::string TerrainWords(int code)
-{
+std::string TerrainWords(int code) {
     switch (code) {
     case TerrainFloor:
     case TerrainFloorAlt:
@@ -47,8 +43,7 @@ std::string TerrainWords(int code)
 }
 
 // Route and time for one way of starting the stage.
-void AddRouteLines(Verdict& v, const std::string& prefix, const SolveResult& r, int timeAdded)
-{
+void AddRouteLines(Verdict& v, const std::string& prefix, const SolveResult& r, int timeAdded) {
     if (r.gaveUp) {
         v.lines.push_back(prefix + "search stopped after " + std::to_string(r.states) +
                           " states: too many keys and doors to explore");
@@ -72,8 +67,7 @@ void AddRouteLines(Verdict& v, const std::string& prefix, const SolveResult& r, 
     }
 }
 
-int CountCode(const int layer[LayerSize][LayerSize], int code)
-{
+int CountCode(const int layer[LayerSize][LayerSize], int code) {
     int n = 0;
     for (int x = 0; x < BoardCells; ++x) {
         for (int y = 0; y < BoardCells; ++y) {
@@ -83,8 +77,7 @@ int CountCode(const int layer[LayerSize][LayerSize], int code)
     return n;
 }
 
-void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input, const SolveResult& r)
-{
+void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input, const SolveResult& r) {
     int keys = CountCode(input.items, ItemKey);
     int doors = CountCode(input.items, ItemDoor);
     if (keys == 0) {
@@ -101,11 +94,11 @@ void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input,
         }
     }
     SolveResult without = Solve(keyless);
-    std::string counts = " (" + std::to_string(keys) + (keys == 1 ? " key, " : " keys, ") + std::to_string(doors) +
-                         (doors == 1 ? " door)" : " doors)");
+    std::string counts = " (" + std::to_string(keys) + (keys == 1 ? " key, " : " keys, ") +
+                         std::to_string(doors) + (doors == 1 ? " door)" : " doors)");
     if (without.exitReached) {
-        v.lines.push_back(prefix + "key: not needed; the exit can be reached in " + std::to_string(without.moves) +
-                          " moves without it" + counts);
+        v.lines.push_back(prefix + "key: not needed; the exit can be reached in " +
+                          std::to_string(without.moves) + " moves without it" + counts);
         v.sound = false;
     } else if (without.gaveUp) {
         v.lines.push_back(prefix + "key: unknown whether it is needed; the search stopped after " +
@@ -122,8 +115,7 @@ void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input,
 
 }  // namespace
 
-StageCheck CheckStage(const std::string& dir, int stage)
-{
+StageCheck CheckStage(const std::string& dir, int stage) {
     StageCheck check;
     check.stage = stage;
     const StageInfo& row = StageTableRow(stage);
@@ -185,8 +177,7 @@ StageCheck CheckStage(const std::string& dir, int stage)
     return check;
 }
 
-Verdict CheckLayerFile(const std::string& path)
-{
+Verdict CheckLayerFile(const std::string& path) {
     LayerKind kind = BaseName(path).rfind("script", 0) == 0 ? LayerKind::Items : LayerKind::Map;
     LayerReport layer = InspectLayer(path, kind);
     Verdict v;
@@ -196,8 +187,7 @@ Verdict CheckLayerFile(const std::string& path)
     return v;
 }
 
-void PrintStage(const StageCheck& check)
-{
+void PrintStage(const StageCheck& check) {
     const StageInfo& row = StageTableRow(check.stage);
     std::printf("Stage %d (%s%s%s)\n", check.stage, row.mapFile, check.hasScript ? ", " : "",
                 check.hasScript ? row.scriptFile : "");
@@ -207,8 +197,7 @@ void PrintStage(const StageCheck& check)
     std::printf("  %s\n", check.verdict.sound ? "sound" : "NOT SOUND");
 }
 
-void PrintLayerFile(const std::string& path, const Verdict& verdict)
-{
+void PrintLayerFile(const std::string& path, const Verdict& verdict) {
     std::printf("%s\n", path.c_str());
     for (const std::string& line : verdict.lines) {
         std::printf("  %s\n", line.c_str());
