@@ -9,9 +9,9 @@ struct FloodRow {
 };
 
 const FloodRow FloodRows[5] = {
-    {"浸水状況：余裕", 255, 255, 255},       {"浸水状況：低", 200, 190, 190},
-    {"浸水状況：中", 190, 150, 150},         {"浸水状況：高", 180, 100, 100},
-    {"浸水状況：YOU ARE DIED", 170, 40, 40},
+    {TextId("浸水状況：余裕"), 255, 255, 255},       {TextId("浸水状況：低"), 200, 190, 190},
+    {TextId("浸水状況：中"), 190, 150, 150},         {TextId("浸水状況：高"), 180, 100, 100},
+    {TextId("浸水状況：YOU ARE DIED"), 170, 40, 40},
 };
 
 int FloodLevelFor(long long remaining) {
@@ -120,17 +120,17 @@ void DrawPlayScene() {
     DrawFilledBox(0, 0, 589, 11, frameBlue);
 
     int total = game.totalFrames;
-    DrawFormattedText(590, 302, MakeColor(0, 0, 0), "総合経過時間　　 %d:%02d:%02d", total / 3600,
-                      (total / 60) % 60, total % 60);
+    DrawFormattedText(590, 302, MakeColor(0, 0, 0), LocalizeText("総合経過時間　　 %d:%02d:%02d"),
+                      total / 3600, (total / 60) % 60, total % 60);
     int stageTime = game.stageFrames;
-    DrawFormattedText(590, 324, MakeColor(10, 10, 10), "ステージ経過時間 %d:%02d:%02d", stageTime / 3600,
-                      (stageTime / 60) % 60, stageTime % 60);
-    DrawFormattedText(590, 280, MakeColor(160, 240, 250), "現在のステージ：%d", game.stage);
+    DrawFormattedText(590, 324, MakeColor(10, 10, 10), LocalizeText("ステージ経過時間 %d:%02d:%02d"),
+                      stageTime / 3600, (stageTime / 60) % 60, stageTime % 60);
+    DrawFormattedText(590, 280, MakeColor(160, 240, 250), LocalizeText("現在のステージ：%d"), game.stage);
     if (game.goalReached) {
-        DrawFormattedText(590, 346, MakeColor(150, 50, 50), "ゲームクリア");
+        DrawFormattedText(590, 346, MakeColor(150, 50, 50), LocalizeText("ゲームクリア"));
     } else if (!game.timeLeft) {
-        DrawFormattedText(590, 346, MakeColor(100, 20, 20), "時間切れ");
+        DrawFormattedText(590, 346, MakeColor(100, 20, 20), LocalizeText("時間切れ"));
     }
     const FloodRow& flood = FloodRows[game.floodLevel];
-    DrawFormattedText(590, 368, MakeColor(flood.r, flood.g, flood.b), "%s", flood.text);
+    DrawFormattedText(590, 368, MakeColor(flood.r, flood.g, flood.b), "%s", LocalizeText(flood.text));
 }

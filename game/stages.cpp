@@ -104,17 +104,17 @@ void RunStageIntro() {
     if (game.stage == 1) {
         if (game.introFrames < 60) {
             DrawFormattedText(100, 100, MakeColor(255, 255, 255),
-                              "船が転覆し始めてしまった！！\n急いで甲板に上れ！！");
+                              LocalizeText("船が転覆し始めてしまった！！\n急いで甲板に上れ！！"));
             ++game.introFrames;
         } else if (game.introFrames < 120) {
-            DrawFormattedText(350, 150, MakeColor(255, 255, 255), "ステージ%d", 1);
+            DrawFormattedText(350, 150, MakeColor(255, 255, 255), LocalizeText("ステージ%d"), 1);
             ++game.introFrames;
         } else {
             StartPlay();
         }
     } else {
         if (game.introFrames < 60) {
-            DrawFormattedText(350, 150, MakeColor(255, 255, 255), "ステージ%d", game.stage);
+            DrawFormattedText(350, 150, MakeColor(255, 255, 255), LocalizeText("ステージ%d"), game.stage);
             ++game.introFrames;
         } else {
             game.onTrigger = false;

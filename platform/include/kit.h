@@ -44,6 +44,15 @@ KitColor MakeColor(int r, int g, int b);
 int DrawFormattedText(int x, int y, KitColor color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Texts in the player's language. The game's own texts are the message ids: LocalizeText gives
+// the chosen translation of one, with the same format arguments, or the text itself when no
+// translation is chosen or has it. The compiler checks the arguments against the id.
+const char* LocalizeText(const char* text) __attribute__((format_arg(1)));
+// Marks a text kept in a table for the catalogue; it is passed through LocalizeText where drawn.
+constexpr const char* TextId(const char* text) {
+    return text;
+}
+
 // Keyboard.
 int IsKeyDown(int code);
 
