@@ -3,14 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/run.h"
+#include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,37 +18,19 @@ namespace {
 
 struct Outcome {
     int exit = -1;
-    std::string output;
+    std::string output;  // standard output and error as written
 };
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 // "@name" stands for a path inside the fixture folder.
-Outcome RunChecker(const std::vector<std::string>& args, const std::string& stderrTo = "&1") {
-    std::string cmd = Quote(BRAKMOOR_STAGES);
-    for (const std::string& a : args) {
-        cmd += " " + Quote(!a.empty() && a[0] == '@' ? std::string(STAGES_FIXTURES) + "/" + a.substr(1) : a);
-    }
-    cmd += " 2>" + stderrTo;
-    Outcome run;
-    std::FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, n);
-    }
-    int status = pclose(pipe);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+Outcome RunChecker(const std::vector<std::string>& args) {
+    common::Command command;
+    command.args = {BRAKMOOR_STAGES};
+    for (const std::string& a : args)
+        command.args.push_back(!a.empty() && a[0] == '@' ? std::string(STAGES_FIXTURES) + "/" + a.substr(1)
+                                                         : a);
+    command.stderrToStdout = true;
+    common::RunResult run = common::RunProgram(command);
+    return {run.exitCode, run.out};
 }
 
 struct Case {
@@ -216,14 +198,10 @@ TEST(CheckerArguments, RefusedWithOneLine) {
 class MapPicture : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("brakmoor-stages-map-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy(fs::path(STAGES_FIXTURES) / "stage12_good", dir_, fs::copy_options::recursive);
+        fs::copy(fs::path(STAGES_FIXTURES) / "stage12_good", temp_.Path(), fs::copy_options::recursive);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    common::TempDir temp_{"stages-map"};
+    const fs::path& dir_ = temp_.Path();
 };
 
 // The PNG header: signature, then IHDR with width and height big-endian.
@@ -262,8 +240,7 @@ TEST_F(MapPicture, WritesThePictureOfTheStage) {
 }
 
 TEST_F(MapPicture, UnwritableOutputIsRefused) {
-    Outcome run =
-        RunChecker({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()}, "&1");
+    Outcome run = RunChecker({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()});
     EXPECT_EQ(run.exit, 2) << run.output;
     EXPECT_NE(run.output.find("brakmoor-stages: cannot write"), std::string::npos) << run.output;
 }

@@ -3,27 +3,18 @@
 // and come back to the title on Z.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "checker.h"
-#include "kit_host.h"
+#include "common/json.h"
+#include "common/run.h"
+#include "common/temp_dir.h"
+#include "kit_control.h"
 
 namespace {
-
-// The integer after "name": in one trace line, or -1.
-long Field(const std::string& line, const std::string& name) {
-    std::string key = "\"" + name + "\":";
-    auto at = line.find(key);
-    if (at == std::string::npos) return -1;
-    return std::strtol(line.c_str() + at + key.size(), nullptr, 10);
-}
 
 const char* KeyName(const RouteStep& step) {
     if (step.dirX > 0) return "Right";
@@ -62,37 +53,35 @@ TEST(Playthrough, ShortestRoutesClearEveryStageReachTheEndingAndReturnToTheTitle
     script << zFrame << " keys Z\n" << zFrame + 1 << " keys\n";
     int lastFrame = zFrame + 10;
 
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "brakmoor_playthrough";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "input.txt") << script.str();
+    common::TempDir dir("playthrough");
+    common::WriteFile(dir / "input.txt", script.str());
     // The game runs in the repository root, where its files are.
-    std::string command = std::string("cd '") + BRAKMOOR_ROOT_DIR + "' && '" + BRAKMOOR_REPLAY +
-                          "' --frames " + std::to_string(lastFrame) + " --input '" +
-                          (dir / "input.txt").string() + "' --trace '" + (dir / "trace.jsonl").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    common::RunResult run =
+        common::RunProgram({BRAKMOOR_REPLAY, "--frames", std::to_string(lastFrame), "--input",
+                            (dir / "input.txt").string(), "--trace", (dir / "trace.jsonl").string()},
+                           BRAKMOOR_ROOT_DIR);
+    ASSERT_EQ(run.exitCode, 0) << run;
 
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line, last;
-    std::map<long, long> stageAtFrame;
-    long endingFrame = -1, gameOverFrame = -1, maxStage = 0;
-    while (std::getline(trace, line)) {
-        long f = Field(line, "frame"), scene = Field(line, "scene"), stage = Field(line, "stage");
+    std::vector<common::Json> trace = common::ParseJsonLines(common::ReadFile(dir / "trace.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    std::map<int, int> stageAtFrame;
+    int endingFrame = -1, gameOverFrame = -1, maxStage = 0;
+    for (const common::Json& line : trace) {
+        int f = line["frame"].Int(), scene = line["scene"].Int(), stage = line["stage"].Int();
         stageAtFrame[f] = stage;
         if (scene == SceneEnding && endingFrame < 0) endingFrame = f;
         if (scene == SceneGameOver && gameOverFrame < 0) gameOverFrame = f;
         if (scene == ScenePlay && stage > maxStage) maxStage = stage;
-        last = line;
     }
+    const common::Json& last = trace.back();
     EXPECT_EQ(gameOverFrame, -1) << "the time ran out at frame " << gameOverFrame;
     for (const auto& [pressFrame, stage] : stageOfFirstPress)
         EXPECT_EQ(stageAtFrame[pressFrame], stage)
             << "stage " << stage << " was not under way at frame " << pressFrame;
     EXPECT_EQ(maxStage, 12);
-    EXPECT_GT(endingFrame, 0) << "the ending never began; last frame: " << last;
+    EXPECT_GT(endingFrame, 0) << "the ending never began; last frame: " << last.Dump();
     EXPECT_LT(endingFrame, zFrame - 390) << "the ending began too late for Z to count";
-    EXPECT_EQ(Field(last, "scene"), SceneTitle) << last;
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(last["scene"].Int(), SceneTitle) << last.Dump();
 }
 
 }  // namespace

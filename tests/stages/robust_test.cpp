@@ -1,30 +1,16 @@
 // The checker on damaged stage files: it must never crash, its file verdict must agree with the
 // format, and every route it reports must be a route the game's rules allow.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "checker.h"
+#include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // The layer format, read straight from its description: 18 lines, each 18 times optional
 // spaces, optional "-", digits and a comma, then at most 7 characters and CR LF.
@@ -99,17 +85,15 @@ std::string Mutate(std::string s, std::mt19937& rng) {
 class DamagedFiles : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("brakmoor-stages-robust-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
-        map_ = ReadAll(fs::path(BRAKMOOR_ROOT_DIR) / "data" / "stage11.csv");
-        script_ = ReadAll(fs::path(BRAKMOOR_ROOT_DIR) / "data" / "script11.csv");
+        map_ = common::ReadFile(fs::path(BRAKMOOR_ROOT_DIR) / "data" / "stage11.csv");
+        script_ = common::ReadFile(fs::path(BRAKMOOR_ROOT_DIR) / "data" / "script11.csv");
         ASSERT_FALSE(map_.empty());
         ASSERT_FALSE(script_.empty());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir_;
+    common::TempDir temp_{"stages-robust"};
+    const fs::path& dir_ = temp_.Path();
     std::string map_, script_;
 };
 
@@ -120,7 +104,7 @@ TEST_F(DamagedFiles, FileVerdictAgreesWithTheFormat) {
         bool isMap = i % 2 == 0;
         std::string bytes = Mutate(isMap ? map_ : script_, rng);
         fs::path file = dir_ / "data" / (isMap ? "stage11.csv" : "script11.csv");
-        WriteAll(file, bytes);
+        common::WriteFile(file, bytes);
         LayerKind kind = isMap ? LayerKind::Map : LayerKind::Items;
         LayerReport report = InspectLayer(file.string(), kind);
         int expected[18][18] = {};
@@ -149,8 +133,8 @@ TEST_F(DamagedFiles, ReportedRoutesAreRoutes) {
     std::mt19937 rng(7);
     int solved = 0;
     for (int i = 0; i < 150; ++i) {
-        WriteAll(dir_ / "data" / "stage11.csv", Mutate(map_, rng));
-        WriteAll(dir_ / "data" / "script11.csv", i % 3 == 0 ? Mutate(script_, rng) : script_);
+        common::WriteFile(dir_ / "data" / "stage11.csv", Mutate(map_, rng));
+        common::WriteFile(dir_ / "data" / "script11.csv", i % 3 == 0 ? Mutate(script_, rng) : script_);
         StageCheck check = CheckStage(dir_.string(), 11);
         SCOPED_TRACE(testing::Message() << "case " << i);
         const SolveResult& r = check.withoutKey;
