@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "json_out.h"
-#include "json_reader.h"
+#include "common/json.h"
 
 namespace {
+
+using common::Json;
+using common::ParseJson;
 
 std::string Quoted(std::string_view text) {
     std::string out;
@@ -43,13 +46,9 @@ TEST(JsonString, EscapesAndKeepsUtf8) {
     for (const Case& c : cases) {
         std::string got = Quoted(c.in);
         EXPECT_EQ(got, c.out);
-        JsonValue v;
-        std::string error;
-        EXPECT_TRUE(JsonReader::Parse(got, &v, &error)) << got << ": " << error;
+        EXPECT_NO_THROW(ParseJson(got)) << got;
     }
-    JsonValue v;
-    ASSERT_TRUE(JsonReader::Parse(Quoted("船が転覆\n\"急いで\""), &v, nullptr));
-    EXPECT_EQ(v.string, "船が転覆\n\"急いで\"");
+    EXPECT_EQ(ParseJson(Quoted("船が転覆\n\"急いで\"")).Str(), "船が転覆\n\"急いで\"");
 }
 
 KitDrawOp Op(KitDrawOp::Kind kind, int x1, int y1, int x2 = 0, int y2 = 0) {
@@ -129,23 +128,22 @@ TEST_F(FrameJson, NothingCurrentIsNull) {
     facts.hasPlayerSprite = false;
     facts.music = KitMusicInfo{};
     std::string line = TraceLineJson(facts, g, {Op(KitDrawOp::Clear, 0, 0)});
-    JsonValue v;
-    ASSERT_TRUE(JsonReader::Parse(line, &v, nullptr)) << line;
-    EXPECT_EQ(v["playerSprite"].type, JsonValue::Null);
-    EXPECT_EQ(v["music"].type, JsonValue::Null);
-    EXPECT_EQ(v["texts"].type, JsonValue::Array);
-    EXPECT_TRUE(v["texts"].items.empty());
+    Json v = ParseJson(line);
+    EXPECT_TRUE(v["playerSprite"].IsNull());
+    EXPECT_TRUE(v["music"].IsNull());
+    EXPECT_TRUE(v["texts"].IsArray());
+    EXPECT_TRUE(v["texts"].Items().empty());
 
     // No sound device: IsMusicPlaying answers -1, which the game takes as playing.
     facts.music = KitMusicInfo{true, "music/タイトル.mp3", true, -1};
-    ASSERT_TRUE(JsonReader::Parse(TraceLineJson(facts, g, {}), &v, nullptr));
-    EXPECT_EQ(v["music"]["path"].string, "music/タイトル.mp3");
-    EXPECT_TRUE(v["music"]["loop"].boolean);
-    EXPECT_TRUE(v["music"]["playing"].boolean);
+    v = ParseJson(TraceLineJson(facts, g, {}));
+    EXPECT_EQ(v["music"]["path"].Str(), "music/タイトル.mp3");
+    EXPECT_TRUE(v["music"]["loop"].Bool());
+    EXPECT_TRUE(v["music"]["playing"].Bool());
     facts.music.playing = 0;
-    ASSERT_TRUE(JsonReader::Parse(TraceLineJson(facts, g, {}), &v, nullptr));
-    EXPECT_EQ(v["music"]["playing"].type, JsonValue::Bool);
-    EXPECT_FALSE(v["music"]["playing"].boolean);
+    v = ParseJson(TraceLineJson(facts, g, {}));
+    EXPECT_TRUE(v["music"]["playing"].IsBool());
+    EXPECT_FALSE(v["music"]["playing"].Bool());
 }
 
 TEST_F(FrameJson, StateHasTraceFieldsAndLayersRowByRow) {
@@ -156,25 +154,24 @@ TEST_F(FrameJson, StateHasTraceFieldsAndLayersRowByRow) {
     g.itemLayer[0][18] = 99;
     std::string text = StateJson(facts, g);
     EXPECT_EQ(text.find("99"), std::string::npos);
-    JsonValue state, trace;
-    ASSERT_TRUE(JsonReader::Parse(text, &state, nullptr)) << text;
-    ASSERT_TRUE(JsonReader::Parse(TraceLineJson(facts, g, draws), &trace, nullptr));
+    Json state = ParseJson(text);
+    Json trace = ParseJson(TraceLineJson(facts, g, draws));
 
     // The trace's fields, same names, order and values, without the texts.
     EXPECT_EQ(state.Find("texts"), nullptr);
-    ASSERT_EQ(state.members.size(), trace.members.size() + 1);
-    for (std::size_t i = 0; i + 1 < trace.members.size(); ++i)
-        EXPECT_EQ(state.members[i].first, trace.members[i].first);
+    ASSERT_EQ(state.Members().size(), trace.Members().size() + 1);
+    for (std::size_t i = 0; i + 1 < trace.Members().size(); ++i)
+        EXPECT_EQ(state.Members()[i].first, trace.Members()[i].first);
     std::string traceLine = TraceLineJson(facts, g, draws);
     std::string shared = traceLine.substr(0, traceLine.find(",\"texts\":"));
     EXPECT_EQ(text.substr(0, shared.size()), shared);
     EXPECT_EQ(state["stage"].Int(), 2);
-    EXPECT_EQ(state["music"]["path"].string, "music/track1.mp3");
+    EXPECT_EQ(state["music"]["path"].Str(), "music/track1.mp3");
 
     for (const char* name : {"mapLayer", "itemLayer"}) {
-        const JsonValue& layer = state[name];
-        ASSERT_EQ(layer.items.size(), 18u) << name;
-        for (const JsonValue& row : layer.items) ASSERT_EQ(row.items.size(), 18u) << name;
+        const Json& layer = state[name];
+        ASSERT_EQ(layer.Size(), 18u) << name;
+        for (const Json& row : layer.Items()) ASSERT_EQ(row.Size(), 18u) << name;
     }
     EXPECT_EQ(state["mapLayer"][1][3].Int(), 7);
     EXPECT_EQ(state["mapLayer"][3][1].Int(), 0);

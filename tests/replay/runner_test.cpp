@@ -1,8 +1,5 @@
 // brakmoor-replay as a separate process, run in the repository root like the game itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,95 +8,57 @@
 #include <string>
 #include <vector>
 
-#include "json_reader.h"
+#include "common/json.h"
+#include "common/run.h"
+#include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out, err;
-};
+using common::Json;
+using common::Lines;
+using common::RunResult;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-JsonValue ParseOrFail(const std::string& text) {
-    JsonValue v;
-    std::string error;
-    EXPECT_TRUE(JsonReader::Parse(text, &v, &error)) << error << "\n" << text.substr(0, 300);
-    return v;
+Json ParseOrFail(const std::string& text) {
+    try {
+        return common::ParseJson(text);
+    } catch (const common::JsonError& e) {
+        ADD_FAILURE() << e.what() << "\n" << text.substr(0, 300);
+        return Json();
+    }
 }
 
 class Replay : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/brakmoor-replay-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     std::string Script(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
+        common::WriteFile(Path(name), text);
         return Path(name);
     }
 
     // Runs the runner in the test's working directory, or in `cwd` when given.
     RunResult Exec(const std::vector<std::string>& args, const std::string& cwd = "") const {
-        std::vector<char*> argv;
-        std::string program = BRAKMOOR_REPLAY;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int in = open("/dev/null", O_RDONLY);
-            if (out < 0 || err < 0 || in < 0) _exit(127);
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-            dup2(in, 0), dup2(out, 1), dup2(err, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        RunResult run;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = Slurp(outPath);
-        run.err = Slurp(errPath);
-        return run;
+        std::vector<std::string> all = {BRAKMOOR_REPLAY};
+        all.insert(all.end(), args.begin(), args.end());
+        return common::RunProgram(all, cwd);
     }
 
     // Runs, expects exit 0, returns the trace parsed line by line.
-    std::vector<JsonValue> Trace(const std::string& script, int frames) const {
+    std::vector<Json> Trace(const std::string& script, int frames) const {
         std::vector<std::string> args = {"--frames", std::to_string(frames), "--trace", Path("trace.jsonl")};
         if (!script.empty()) args.insert(args.end(), {"--input", Script("in.txt", script)});
         RunResult run = Exec(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        std::vector<JsonValue> lines;
-        for (const std::string& line : Lines(Slurp(Path("trace.jsonl")))) lines.push_back(ParseOrFail(line));
+        std::vector<Json> lines;
+        for (const std::string& line : Lines(common::ReadFile(Path("trace.jsonl"))))
+            lines.push_back(ParseOrFail(line));
         return lines;
     }
 
-    fs::path dir_;
+    common::TempDir temp_{"replay-runner"};
+    const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(Replay, HelpPrintsUsage) {
@@ -175,7 +134,7 @@ TEST_F(Replay, SameInputsGiveByteIdenticalOutputs) {
                   "2:" + Path(p + "p2.png"), "--screenshot", "7:" + Path(p + "p7.png")});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         for (const std::string& name : outputs) {
-            std::string bytes = Slurp(Path(p + name));
+            std::string bytes = common::ReadFile(Path(p + name));
             EXPECT_FALSE(bytes.empty()) << p + name;
             if (first.size() < outputs.size())
                 first.push_back(bytes);
@@ -185,32 +144,32 @@ TEST_F(Replay, SameInputsGiveByteIdenticalOutputs) {
     }
     EXPECT_EQ(Lines(first[0]).size(), 12u);
     for (const std::string& line : Lines(first[0])) ParseOrFail(line);
-    for (int i : {1, 2}) EXPECT_EQ(ParseOrFail(first[i]).type, JsonValue::Object);
-    for (int i : {3, 4}) EXPECT_EQ(ParseOrFail(first[i]).type, JsonValue::Array);
+    for (int i : {1, 2}) EXPECT_TRUE(ParseOrFail(first[i]).IsObject());
+    for (int i : {3, 4}) EXPECT_TRUE(ParseOrFail(first[i]).IsArray());
     ExpectRgbPng800x600(first[5]);
     ExpectRgbPng800x600(first[6]);
 }
 
 TEST_F(Replay, FramesStopsAfterFrameNAndEscapeDoesNotQuit) {
-    std::vector<JsonValue> trace = Trace("2 keys Escape\n", 7);
+    std::vector<Json> trace = Trace("2 keys Escape\n", 7);
     ASSERT_EQ(trace.size(), 7u);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(trace[i]["frame"].Int(), i + 1);
 
     // Frame 1 only loads the assets and moves on to the title; it draws nothing but the clear.
     RunResult run = Exec({"--frames", "1", "--trace", Path("one.jsonl"), "--draws", "1:" + Path("d1.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::vector<std::string> lines = Lines(Slurp(Path("one.jsonl")));
+    std::vector<std::string> lines = Lines(common::ReadFile(Path("one.jsonl")));
     ASSERT_EQ(lines.size(), 1u);
-    JsonValue first = ParseOrFail(lines[0]);
+    Json first = ParseOrFail(lines[0]);
     EXPECT_EQ(first["frame"].Int(), 1);
     EXPECT_EQ(first["scene"].Int(), 1);
-    JsonValue draws = ParseOrFail(Slurp(Path("d1.json")));
-    ASSERT_EQ(draws.items.size(), 1u);
-    EXPECT_EQ(draws[0]["op"].string, "clear");
+    Json draws = ParseOrFail(common::ReadFile(Path("d1.json")));
+    ASSERT_EQ(draws.Size(), 1u);
+    EXPECT_EQ(draws[0]["op"].Str(), "clear");
 }
 
 TEST_F(Replay, CloseEndsTheRunBeforeItsFrame) {
-    std::vector<JsonValue> trace = Trace("2 keys R\n5 close\n", 100);
+    std::vector<Json> trace = Trace("2 keys R\n5 close\n", 100);
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(trace.back()["frame"].Int(), 4);
 
@@ -218,59 +177,59 @@ TEST_F(Replay, CloseEndsTheRunBeforeItsFrame) {
                           "--state", "3:" + Path("never.json")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path("none.jsonl")));
-    EXPECT_TRUE(Slurp(Path("none.jsonl")).empty());
+    EXPECT_TRUE(common::ReadFile(Path("none.jsonl")).empty());
     EXPECT_FALSE(fs::exists(Path("never.json")));
 }
 
 TEST_F(Replay, KeysTakeEffectFromTheirFrame) {
     // R is first seen by frame 5, the title's fourth frame: it starts a new game at once,
     // and frame 6 is the first frame of the stage-1 intro.
-    std::vector<JsonValue> t = Trace("5 keys R\n", 6);
+    std::vector<Json> t = Trace("5 keys R\n", 6);
     ASSERT_EQ(t.size(), 6u);
     bool titleMusic = fs::exists("music/タイトル.mp3");
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(t[i]["scene"].Int(), 1) << "frame " << i + 1;
-        EXPECT_TRUE(t[i]["titleStarted"].boolean) << "frame " << i + 1;
-        EXPECT_TRUE(t[i]["texts"].items.empty());
+        EXPECT_TRUE(t[i]["titleStarted"].Bool()) << "frame " << i + 1;
+        EXPECT_TRUE(t[i]["texts"].Items().empty());
         if (titleMusic) {
-            EXPECT_EQ(t[i]["music"]["path"].string, "music/タイトル.mp3");
-            EXPECT_TRUE(t[i]["music"]["loop"].boolean);
-            EXPECT_TRUE(t[i]["music"]["playing"].boolean);
+            EXPECT_EQ(t[i]["music"]["path"].Str(), "music/タイトル.mp3");
+            EXPECT_TRUE(t[i]["music"]["loop"].Bool());
+            EXPECT_TRUE(t[i]["music"]["playing"].Bool());
         }
     }
-    const JsonValue& start = t[4];
+    const Json& start = t[4];
     EXPECT_EQ(start["scene"].Int(), 2);
-    EXPECT_FALSE(start["titleStarted"].boolean);
+    EXPECT_FALSE(start["titleStarted"].Bool());
     EXPECT_EQ(start["stage"].Int(), 1);
     EXPECT_EQ(start["playerX"].Int(), 0);
     EXPECT_EQ(start["playerY"].Int(), 0);
     EXPECT_EQ(start["moveDX"].Int(), 0);
     EXPECT_EQ(start["moveDY"].Int(), 1);
-    EXPECT_EQ(start["music"].type, JsonValue::Null);
-    EXPECT_TRUE(start["texts"].items.empty());
+    EXPECT_TRUE(start["music"].IsNull());
+    EXPECT_TRUE(start["texts"].Items().empty());
 
-    const JsonValue& intro = t[5];
+    const Json& intro = t[5];
     EXPECT_EQ(intro["scene"].Int(), 2);
     EXPECT_EQ(intro["introFrames"].Int(), 1);
     EXPECT_EQ(intro["playerX"].Int(), 0);
     EXPECT_EQ(intro["playerY"].Int(), 16);
     EXPECT_EQ(intro["timeLimit"].Int(), 3600);
-    ASSERT_EQ(intro["texts"].items.size(), 1u);
-    const JsonValue& text = intro["texts"][0];
+    ASSERT_EQ(intro["texts"].Size(), 1u);
+    const Json& text = intro["texts"][0];
     EXPECT_EQ(text["x"].Int(), 100);
     EXPECT_EQ(text["y"].Int(), 100);
-    ASSERT_EQ(text["rgb"].items.size(), 3u);
+    ASSERT_EQ(text["rgb"].Size(), 3u);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(text["rgb"][c].Int(), 255);
-    EXPECT_EQ(text["text"].string, "船が転覆し始めてしまった！！\n急いで甲板に上れ！！");
+    EXPECT_EQ(text["text"].Str(), "船が転覆し始めてしまった！！\n急いで甲板に上れ！！");
 }
 
 TEST_F(Replay, InactiveTimeRunsNoFrames) {
     // The game counts frames and the music is held, so time spent inactive leaves no trace.
-    std::vector<JsonValue> plain = Trace("5 keys R\n", 12);
-    std::string reference = Slurp(Path("trace.jsonl"));
-    std::vector<JsonValue> paused = Trace("3 inactive 5000\n5 keys R\n8 inactive 60000\n", 12);
+    std::vector<Json> plain = Trace("5 keys R\n", 12);
+    std::string reference = common::ReadFile(Path("trace.jsonl"));
+    std::vector<Json> paused = Trace("3 inactive 5000\n5 keys R\n8 inactive 60000\n", 12);
     EXPECT_EQ(paused.size(), 12u);
-    EXPECT_TRUE(Slurp(Path("trace.jsonl")) == reference);
+    EXPECT_TRUE(common::ReadFile(Path("trace.jsonl")) == reference);
 
     // The simulated clock did move on: the kit stamps its log with it. Run in a folder of
     // its own so no other run's log gets in the way.
@@ -280,7 +239,7 @@ TEST_F(Replay, InactiveTimeRunsNoFrames) {
         RunResult run = Exec({"--frames", "12", "--input", input}, Path("alone"));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         double seconds = -1;
-        for (const std::string& line : Lines(Slurp(Path("alone/Log.txt"))))
+        for (const std::string& line : Lines(common::ReadFile(Path("alone/Log.txt"))))
             if (line.find("kit end") != std::string::npos && line[0] == '[')
                 seconds = std::atof(line.c_str() + 1);
         return seconds;
@@ -295,7 +254,7 @@ TEST_F(Replay, StateLayersFollowTheStageFileRows) {
     RunResult run =
         Exec({"--frames", "6", "--input", Script("in.txt", "5 keys R\n"), "--state", "6:" + Path("s.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    JsonValue state = ParseOrFail(Slurp(Path("s.json")));
+    Json state = ParseOrFail(common::ReadFile(Path("s.json")));
     EXPECT_EQ(state["frame"].Int(), 6);
     EXPECT_EQ(state.Find("texts"), nullptr);
 
@@ -309,10 +268,10 @@ TEST_F(Replay, StateLayersFollowTheStageFileRows) {
         for (int x = 0; x < 18 && std::getline(cells, cell, ','); ++x)
             expected[y][x] = std::atoi(cell.c_str());
     }
-    ASSERT_EQ(state["mapLayer"].items.size(), 18u);
-    ASSERT_EQ(state["itemLayer"].items.size(), 18u);
+    ASSERT_EQ(state["mapLayer"].Size(), 18u);
+    ASSERT_EQ(state["itemLayer"].Size(), 18u);
     for (int y = 0; y < 18; ++y) {
-        ASSERT_EQ(state["mapLayer"][y].items.size(), 18u);
+        ASSERT_EQ(state["mapLayer"][y].Size(), 18u);
         for (int x = 0; x < 18; ++x) {
             EXPECT_EQ(state["mapLayer"][y][x].Int(), expected[y][x]) << "x " << x << " y " << y;
             EXPECT_EQ(state["itemLayer"][y][x].Int(), 0) << "x " << x << " y " << y;
@@ -323,16 +282,16 @@ TEST_F(Replay, StateLayersFollowTheStageFileRows) {
 TEST_F(Replay, DrawsOfATitleFrame) {
     RunResult run = Exec({"--frames", "3", "--draws", "3:" + Path("d.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    JsonValue draws = ParseOrFail(Slurp(Path("d.json")));
-    ASSERT_EQ(draws.items.size(), 2u);
-    EXPECT_EQ(draws[0]["op"].string, "clear");
-    EXPECT_EQ(draws[1]["op"].string, "image");
+    Json draws = ParseOrFail(common::ReadFile(Path("d.json")));
+    ASSERT_EQ(draws.Size(), 2u);
+    EXPECT_EQ(draws[0]["op"].Str(), "clear");
+    EXPECT_EQ(draws[1]["op"].Str(), "image");
     EXPECT_EQ(draws[1]["x"].Int(), 0);
     EXPECT_EQ(draws[1]["y"].Int(), 0);
     if (fs::exists("graphic/タイトル.bmp"))
-        EXPECT_EQ(draws[1]["src"].string, "graphic/タイトル.bmp");
+        EXPECT_EQ(draws[1]["src"].Str(), "graphic/タイトル.bmp");
     else
-        EXPECT_EQ(draws[1]["src"].type, JsonValue::Null);
+        EXPECT_TRUE(draws[1]["src"].IsNull());
 }
 
 TEST_F(Replay, UnwritableOutputFailsTheRun) {
