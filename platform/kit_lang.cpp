@@ -226,10 +226,16 @@ std::vector<std::string> KitLanguageCandidates(const char* language, const char*
     return out;
 }
 
+std::vector<std::string> KitLanguageNames(const char* language) {
+    std::vector<std::string> names;
+    if (IsSet(language)) AddEntry(language, &names);
+    return names;
+}
+
 std::string KitChooseLanguage(const char* language, const std::string& folder) {
     std::vector<std::string> names;
     if (IsSet(language)) {
-        AddEntry(language, &names);
+        names = KitLanguageNames(language);
     } else {
         names = KitLanguageCandidates(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                       std::getenv("LC_MESSAGES"), std::getenv("LANG"));

@@ -23,6 +23,10 @@ std::string KitLocaleFolder();
 std::vector<std::string> KitLanguageCandidates(const char* language, const char* lcAll,
                                                const char* lcMessages, const char* lang);
 
+// Catalogue names to try for one language a player names ("en_GB.UTF-8": en_GB.UTF-8, en_GB, en);
+// empty for the game's own language (ja) and the C locale, which need no catalogue.
+std::vector<std::string> KitLanguageNames(const char* language);
+
 // Chooses the language: `language` empty or null follows the environment (above); otherwise it
 // names one language ("en", "en_GB", "ja"). Returns the catalogue name in use, or "" for the game's
 // own texts (Japanese, the C locale, or no catalogue for the language in `folder`).

@@ -9,6 +9,7 @@
 #include "game.h"
 #include "json_out.h"
 #include "kit_host.h"
+#include "kit_lang.h"
 #include "options.h"
 #include "script.h"
 
@@ -64,6 +65,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(ReplayUsage(), stdout);
         return 0;
+    }
+    // Without --lang the environment is not read: traces and pictures are the same everywhere.
+    if (!options.language.empty()) {
+        const std::string folder = KitLocaleFolder();
+        if (KitChooseLanguage(options.language.c_str(), folder).empty() &&
+            !KitLanguageNames(options.language.c_str()).empty()) {
+            Complain("--lang: no translation for '" + options.language + "' " +
+                     (folder.empty() ? "(no locale folder beside the program)" : "in " + folder));
+            return kExitBadArguments;
+        }
     }
 
     std::vector<HeadlessEvent> events;

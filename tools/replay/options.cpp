@@ -33,6 +33,8 @@ const char* ReplayUsage() {
            "  --state N:FILE       the game state after frame N, as JSON\n"
            "  --draws N:FILE       the drawing calls of frame N, as a JSON array\n"
            "  --screenshot N:FILE  the picture presented at the end of frame N, as PNG\n"
+           "  --lang LANG          draw the game's texts in LANG (en; ja, the game's own,\n"
+           "                       is the default whatever the environment says)\n"
            "  --help               show this text\n"
            "\n"
            "--state, --draws and --screenshot may be given more than once.\n"
@@ -55,6 +57,7 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
                                                                       : nullptr;
         std::string* single = option == "--input"   ? &parsed.input
                               : option == "--trace" ? &parsed.trace
+                              : option == "--lang"  ? &parsed.language
                                                     : nullptr;
         if (!perFrame && !single && option != "--frames") {
             *error = (option.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + option +
@@ -62,7 +65,11 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
             return false;
         }
         if (i + 1 == args.size()) {
-            *error = option + ": missing " + (option == "--frames" ? "N" : perFrame ? "N:FILE" : "FILE");
+            *error = option + ": missing " +
+                     (option == "--frames" ? "N"
+                      : perFrame           ? "N:FILE"
+                      : option == "--lang" ? "LANG"
+                                           : "FILE");
             return false;
         }
         const std::string& value = args[++i];
@@ -82,7 +89,8 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
                 return false;
             }
             if (value.empty()) {
-                *error = option + ": empty file name";
+                *error =
+                    option + (single == &parsed.language ? ": empty language name" : ": empty file name");
                 return false;
             }
             *single = value;

@@ -14,6 +14,8 @@ struct ReplayOptions {
     std::string input;   // input script; empty: no input at all
     std::string trace;   // empty: no trace
     std::vector<FrameFile> states, draws, screenshots;
+    // --lang: empty draws the game's own texts, whatever the environment says.
+    std::string language;
     bool help = false;
 };
 
