@@ -1,5 +1,6 @@
 // brakmoor-stages: checks stage files as the game reads and plays them.
-//   brakmoor-stages [--stage N] [DIR]        the twelve stages (or stage N) of the game folder DIR
+//   brakmoor-stages [--stage N] [--explore [--seeds N]] [--json] [DIR]
+//                                            the twelve stages (or stage N) of the game folder DIR
 //   brakmoor-stages --file FILE...           single layer files, format only
 //   brakmoor-stages --map STAGE OUT.png [DIR] a picture of the whole stage with its shortest route
 // Exit: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.
@@ -11,20 +12,22 @@
 #include <vector>
 
 #include "checker.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace {
 
 constexpr int ExitSound = 0, ExitNotSound = 1, ExitUsage = 2;
 
 const char* const Usage =
-    "usage: brakmoor-stages [--stage N] [DIR]\n"
+    "usage: brakmoor-stages [--stage N] [--explore [--seeds N]] [--json] [DIR]\n"
     "       brakmoor-stages --file FILE...\n"
     "       brakmoor-stages --map STAGE OUT.png [DIR]\n"
     "Checks the stages of the game folder DIR (the folder that holds data/; default: the working\n"
     "directory) as the game reads and plays them: file format, start cell, exit, shortest route,\n"
     "time, and for stages 11 and 12 the key. --file checks single layer files (named script* for\n"
-    "item scripts). --map draws stage STAGE with its shortest route into OUT.png.\n"
+    "item scripts). --map draws stage STAGE with its shortest route and its traps into OUT.png.\n"
+    "--explore also plays every stage blind, seeing only the lit window; --seeds N plays N runs\n"
+    "with ties broken at random. --json writes the report as one JSON object instead.\n"
     "Exit status: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.\n";
 
 int Fail(const std::string& message) {
@@ -67,21 +70,43 @@ bool CheckGameFolder(const std::string& dir, std::string* error) {
     return true;
 }
 
-int RunStages(const std::string& dir, int only) {
+int RunStages(const std::string& dir, int only, bool explore, int seeds, bool json) {
     std::string error;
     if (!CheckGameFolder(dir, &error)) {
         return Fail(error);
     }
     std::vector<int> bad;
+    std::vector<StageCheck> checks;
     int first = only ? only : 1, last = only ? only : StageCount;
     for (int stage = first; stage <= last; ++stage) {
-        StageCheck check = CheckStage(dir, stage);
-        PrintStage(check);
-        if (!check.verdict.sound) {
+        checks.push_back(CheckStage(dir, stage));
+        if (!json) {
+            PrintStage(checks.back());
+        }
+        if (!checks.back().verdict.sound) {
             bad.push_back(stage);
         }
     }
-    if (bad.empty()) {
+    Verdict routeGame = CheckRouteGame(checks);
+    if (!json && !routeGame.lines.empty()) {
+        std::printf("The whole game\n");
+        for (const std::string& line : routeGame.lines) {
+            std::printf("  %s\n", line.c_str());
+        }
+    }
+    ExploreReport report;
+    if (explore && !ExploreStages(dir, only, seeds, &report)) {
+        return Fail("a map file cannot be opened, so the stages cannot be explored");
+    }
+    bool gameSound = routeGame.sound && (!explore || report.verdict.sound);
+    if (json) {
+        std::fputs(JsonReport(checks, &routeGame, explore ? &report : nullptr).c_str(), stdout);
+        return bad.empty() && gameSound ? ExitSound : ExitNotSound;
+    }
+    if (explore) {
+        PrintExplore(report);
+    }
+    if (bad.empty() && gameSound) {
         if (only) {
             std::printf("Stage %d is sound.\n", only);
         } else {
@@ -93,7 +118,15 @@ int RunStages(const std::string& dir, int only) {
     for (int stage : bad) {
         list += (list.empty() ? "" : ", ") + std::to_string(stage);
     }
-    std::printf("Not sound: stage%s %s.\n", bad.size() > 1 ? "s" : "", list.c_str());
+    if (!bad.empty()) {
+        std::printf("Not sound: stage%s %s.\n", bad.size() > 1 ? "s" : "", list.c_str());
+    }
+    if (!routeGame.sound) {
+        std::printf("Not sound: the whole game along the shortest routes.\n");
+    }
+    if (explore && !report.verdict.sound) {
+        std::printf("Not sound: the explorer's figures.\n");
+    }
     return ExitNotSound;
 }
 
@@ -156,13 +189,26 @@ int main(int argc, char** argv) {
         }
         return RunMap(stage, args[2], args.size() == 4 ? args[3] : ".");
     }
-    int only = 0;
+    int only = 0, seeds = 0;
+    bool explore = false, json = false;
     std::string dir;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--stage") {
             if (i + 1 >= args.size() || !ParseStage(args[i + 1], &only)) {
                 return Fail("--stage needs a stage number from 1 to 12");
             }
+            ++i;
+        } else if (args[i] == "--explore") {
+            explore = true;
+        } else if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--seeds") {
+            const std::string n = i + 1 < args.size() ? args[i + 1] : "";
+            if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+                std::atoi(n.c_str()) < 1) {
+                return Fail("--seeds needs a number of runs from 1 to 9999");
+            }
+            seeds = std::atoi(n.c_str());
             ++i;
         } else if (!args[i].empty() && args[i][0] == '-') {
             return Fail("unknown option " + args[i] + " (see --help)");
@@ -172,5 +218,8 @@ int main(int argc, char** argv) {
             return Fail("only one game folder can be checked at a time (see --help)");
         }
     }
-    return RunStages(dir.empty() ? "." : dir, only);
+    if (seeds && !explore) {
+        return Fail("--seeds goes with --explore");
+    }
+    return RunStages(dir.empty() ? "." : dir, only, explore, seeds, json);
 }

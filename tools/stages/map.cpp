@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "checker.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace {
 
@@ -189,6 +189,22 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
             Frame(s.toX, s.toY, routeColour, 6);
         }
     }
+    // Cells from which no exit can be reached, in any key state: crossed out.
+    const Rgb trapColour = {255, 150, 20};
+    int traps = 0;
+    for (const StageAnalysis* a : {&check.analysis, &check.carriedAnalysis}) {
+        for (const auto* cells : {&a->trapWithoutKey, &a->trapWithKey}) {
+            for (const auto& [x, y] : *cells) {
+                KitColor colour = MakeColor(trapColour.r, trapColour.g, trapColour.b);
+                for (int o = 0; o < 2; ++o) {
+                    DrawLineSegment(CellX(x) + 4 + o, CellY(y) + 4, CellX(x) + 28 + o, CellY(y) + 28, colour);
+                    DrawLineSegment(CellX(x) + 28 + o, CellY(y) + 4, CellX(x) + 4 + o, CellY(y) + 28, colour);
+                }
+                Frame(x, y, trapColour, 2);
+                ++traps;
+            }
+        }
+    }
     Frame(check.input.x, check.input.y, {40, 230, 60}, 0);
 
     const StageInfo& row = StageTableRow(check.stage);
@@ -208,6 +224,10 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
     DrawFormattedText(PanelX, line += 22, MakeColor(routeColour.r, routeColour.g, routeColour.b),
                       "pink: route");
     DrawFormattedText(PanelX, line += 22, MakeColor(60, 220, 250), "blue: warp code");
+    if (traps > 0) {
+        DrawFormattedText(PanelX, line += 22, MakeColor(trapColour.r, trapColour.g, trapColour.b),
+                          "orange: trap");
+    }
     DrawFormattedText(PanelX, line += 22, check.verdict.sound ? white : MakeColor(255, 80, 80), "%s",
                       check.verdict.sound ? "sound" : "NOT SOUND");
 

@@ -93,9 +93,16 @@ void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input,
             }
         }
     }
-    SolveResult without = Solve(keyless);
     std::string counts = " (" + std::to_string(keys) + (keys == 1 ? " key, " : " keys, ") +
                          std::to_string(doors) + (doors == 1 ? " door)" : " doors)");
+    SolveResult without = Solve(keyless);
+    if (without.exitReached && r.exitReached && r.moves < without.moves) {
+        // A longer way round without it: the key is a choice, and it pays off.
+        v.lines.push_back(prefix + "key: optional; the exit takes " + std::to_string(without.moves) +
+                          " moves without it and " + std::to_string(r.moves) + " with it: it pays off" +
+                          counts);
+        return;
+    }
     if (without.exitReached) {
         v.lines.push_back(prefix + "key: not needed; the exit can be reached in " +
                           std::to_string(without.moves) + " moves without it" + counts);
@@ -113,7 +120,77 @@ void AddKeyLines(Verdict& v, const std::string& prefix, const SolveInput& input,
     }
 }
 
+std::string CellList(const std::vector<std::pair<int, int>>& cells) {
+    std::string list;
+    for (const auto& [x, y] : cells) {
+        list += (list.empty() ? "" : ", ") + Cell(x, y);
+    }
+    return list;
+}
+
+// Traps and warps that send the player back, for one way of starting the stage.
+void AddAnalysisLines(Verdict& v, const std::string& prefix, const StageAnalysis& a, bool hasScript) {
+    if (a.gaveUp) {
+        v.lines.push_back(prefix + "traps: unknown; the search stopped after " + std::to_string(a.states) +
+                          " states");
+        v.sound = false;
+        return;
+    }
+    if (a.trapWithoutKey.empty() && a.trapWithKey.empty()) {
+        v.lines.push_back(prefix +
+                          "traps: none; an exit can be reached from every place the player can reach");
+    }
+    const char* how[2] = {hasScript ? "without the key" : "", "holding the key"};
+    const std::vector<std::pair<int, int>>* cells[2] = {&a.trapWithoutKey, &a.trapWithKey};
+    for (int k = 0; k < 2; ++k) {
+        if (cells[k]->empty()) {
+            continue;
+        }
+        v.lines.push_back(prefix + "trap" + (*how[k] ? std::string(" ") + how[k] : std::string()) + ": " +
+                          std::to_string(cells[k]->size()) + " cell" + (cells[k]->size() > 1 ? "s" : "") +
+                          " from which no exit can be reached: " + CellList(*cells[k]));
+        v.sound = false;
+    }
+    for (const BackWarp& w : a.backWarps) {
+        std::string where = "warp " + std::to_string(w.code) + " at " + Cell(w.x, w.y) +
+                            " sends the player back (" + std::to_string(w.before) +
+                            " presses from an exit before, " +
+                            (w.after < 0 ? std::string("none") : std::to_string(w.after)) + " after)";
+        if (!w.hinted) {
+            v.lines.push_back(prefix + where + " and looks like plain floor");
+            v.sound = false;
+        } else if (w.pocket) {
+            v.lines.push_back(prefix + where + " from a pocket of one cell");
+            v.sound = false;
+        } else {
+            v.lines.push_back(prefix + where + "; drawn as deeper floor");
+        }
+    }
+}
+
 }  // namespace
+
+bool LoadStageInput(const std::string& dir, int stage, SolveInput* input) {
+    const StageInfo& row = StageTableRow(stage);
+    std::string base = dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/");
+    LayerReport map = InspectLayer(base + row.mapFile, LayerKind::Map);
+    if (!map.found) {
+        return false;
+    }
+    *input = SolveInput();
+    std::memcpy(input->map, map.cells, sizeof input->map);
+    if (row.scriptFile) {
+        LayerReport script = InspectLayer(base + row.scriptFile, LayerKind::Items);
+        if (script.found) {
+            std::memcpy(input->items, script.cells, sizeof input->items);
+        }
+    }
+    input->x = row.startX;
+    input->y = row.startY;
+    input->dx = row.setStart ? row.startDX : TitleFacingDX;
+    input->dy = row.setStart ? row.startDY : TitleFacingDY;
+    return true;
+}
 
 StageCheck CheckStage(const std::string& dir, int stage) {
     StageCheck check;
@@ -168,11 +245,17 @@ StageCheck CheckStage(const std::string& dir, int stage) {
         carried.hasKey = true;
         check.withKey = Solve(carried);
         AddRouteLines(v, "with the key from stage 11: ", check.withKey, row.timeAdded);
+        check.analysis = AnalyseStage(in);
+        AddAnalysisLines(v, without, check.analysis, true);
+        check.carriedAnalysis = AnalyseStage(carried);
+        AddAnalysisLines(v, "with the key from stage 11: ", check.carriedAnalysis, true);
     } else {
         AddRouteLines(v, "", check.withoutKey, row.timeAdded);
         if (check.hasScript) {
             AddKeyLines(v, "", in, check.withoutKey);
         }
+        check.analysis = AnalyseStage(in);
+        AddAnalysisLines(v, "", check.analysis, check.hasScript);
     }
     return check;
 }
