@@ -53,7 +53,7 @@ std::string Describe(const Json& d) {
 
 std::vector<std::string> DescribeAll(const Json& draws) {
     std::vector<std::string> out;
-    for (const Json& d : draws.items) out.push_back(Describe(d));
+    for (const Json& d : draws.Items()) out.push_back(Describe(d));
     return out;
 }
 

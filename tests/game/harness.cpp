@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "common/run.h"
 
 #ifndef BRAKMOOR_REPLAY
 #error "BRAKMOOR_REPLAY must name the replay runner"
@@ -90,7 +88,7 @@ public:
             row.resize(std::size_t(stride), '\0');
             out += row;
         }
-        std::ofstream(path, std::ios::binary) << out;
+        common::WriteFile(path, out);
     }
 
 private:
@@ -98,28 +96,16 @@ private:
     std::vector<Rgb> px_;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 bool CanMakeMusic() {
-    static const bool ok = std::system("command -v lame >/dev/null 2>&1") == 0;
+    static const bool ok = [] {
+        try {
+            return common::RunProgram({"lame", "--version"}).exitCode == 0;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }();
     return ok;
 }
 
@@ -132,33 +118,16 @@ std::string CurrentTestName() {
 
 GameFolder::GameFolder() : GameFolder(CurrentTestName()) {}
 
-GameFolder::GameFolder(const std::string& folderName) {
-    std::string name = folderName;
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    root_ = fs::temp_directory_path() / ("brakmoor-game-tests-" + std::to_string(getpid())) / name;
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "data");
-}
-
-GameFolder::~GameFolder() {
-    // Kept when the test failed, to look at.
-    if (!::testing::Test::HasFailure()) {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        fs::remove(root_.parent_path(), ec);  // only once it is empty
-    }
+GameFolder::GameFolder(const std::string& name) : temp_("game-" + name) {
+    fs::create_directories(Root() / "data");
 }
 
 void GameFolder::Write(const std::string& relative, const std::string& content) {
-    fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    common::WriteFile(Root() / relative, content);
 }
 
 void GameFolder::AddPictures() {
-    fs::path g = root_ / "graphic";
+    fs::path g = Root() / "graphic";
     fs::create_directories(g);
     Bitmap sheet(320, 128, Rgb{0, 0, 0});
     for (int i = 0; i < 34; ++i)
@@ -181,8 +150,8 @@ void GameFolder::AddPictures() {
 }
 
 void GameFolder::AddMusic(const std::string& name, int ms) {
-    fs::create_directories(root_ / "music");
-    fs::path wav = root_ / "music" / (name + ".wav");
+    fs::create_directories(Root() / "music");
+    fs::path wav = Root() / "music" / (name + ".wav");
     {
         // 16-bit mono 44.1 kHz tone.
         std::uint32_t samples = std::uint32_t(44100LL * ms / 1000);
@@ -210,10 +179,11 @@ void GameFolder::AddMusic(const std::string& name, int ms) {
             auto v = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
             u16(std::uint16_t(v));
         }
-        std::ofstream(wav, std::ios::binary) << out;
+        common::WriteFile(wav, out);
     }
-    std::string cmd = "lame --quiet " + Quote(wav.string()) + " " + Quote((root_ / "music" / name).string());
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("lame failed for " + name);
+    common::RunResult lame =
+        common::RunProgram({"lame", "--quiet", wav.string(), (Root() / "music" / name).string()});
+    if (lame.exitCode != 0) throw std::runtime_error("lame failed for " + name + ": " + lame.Describe());
     fs::remove(wav);
 }
 
@@ -228,31 +198,29 @@ const Json& RunResult::Frame(int frame) const {
 
 RunResult RunReplay(const GameFolder& folder, const RunRequest& request) {
     const fs::path& root = folder.Root();
-    std::ofstream(root / "input.txt") << request.input;
-    std::string cmd = "cd " + Quote(root.string()) + " && " + Quote(BRAKMOOR_REPLAY) + " --frames " +
-                      std::to_string(request.frames) + " --input input.txt --trace trace.jsonl";
+    common::WriteFile(root / "input.txt", request.input);
+    std::vector<std::string> args = {BRAKMOOR_REPLAY, "--frames",  std::to_string(request.frames),
+                                     "--input",       "input.txt", "--trace",
+                                     "trace.jsonl"};
     for (int n : request.states)
-        cmd += " --state " + std::to_string(n) + ":state" + std::to_string(n) + ".json";
+        args.insert(args.end(), {"--state", std::to_string(n) + ":state" + std::to_string(n) + ".json"});
     for (int n : request.draws)
-        cmd += " --draws " + std::to_string(n) + ":draws" + std::to_string(n) + ".json";
+        args.insert(args.end(), {"--draws", std::to_string(n) + ":draws" + std::to_string(n) + ".json"});
     for (int n : request.shots)
-        cmd += " --screenshot " + std::to_string(n) + ":shot" + std::to_string(n) + ".png";
-    cmd += " >runner.out 2>runner.err";
+        args.insert(args.end(), {"--screenshot", std::to_string(n) + ":shot" + std::to_string(n) + ".png"});
 
     RunResult result;
-    int status = std::system(cmd.c_str());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.errors = ReadFile(root / "runner.err");
+    common::RunResult run = common::RunProgram(args, root);
+    result.exitCode = run.exitCode;
+    result.errors = run.Describe();
     if (result.exitCode != 0) return result;
 
-    std::istringstream lines(ReadFile(root / "trace.jsonl"));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) result.trace.push_back(ParseJson(line));
-    }
+    result.trace = common::ParseJsonLines(common::ReadFile(root / "trace.jsonl"));
     for (int n : request.states)
-        result.states[n] = ParseJson(ReadFile(root / ("state" + std::to_string(n) + ".json")));
+        result.states[n] =
+            common::ParseJson(common::ReadFile(root / ("state" + std::to_string(n) + ".json")));
     for (int n : request.draws)
-        result.draws[n] = ParseJson(ReadFile(root / ("draws" + std::to_string(n) + ".json")));
+        result.draws[n] = common::ParseJson(common::ReadFile(root / ("draws" + std::to_string(n) + ".json")));
     for (int n : request.shots) result.shots[n] = root / ("shot" + std::to_string(n) + ".png");
     return result;
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "common/json.h"
+#include "common/temp_dir.h"
+
+using common::Json;
 
 // A layer as the stage files hold it: at[y][x].
 struct Grid {
@@ -36,11 +39,11 @@ bool CanMakeMusic();
 
 class GameFolder {
 public:
-    // A fresh, empty folder for one test, or for runs shared by several tests.
+    // A fresh folder with an empty data/, named after the test, or given a name for runs shared
+    // by several tests.
     GameFolder();
     explicit GameFolder(const std::string& name);
-    ~GameFolder();
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& Root() const { return temp_.Path(); }
     void Write(const std::string& relative, const std::string& content);
     void Map(int stage, const Grid& grid) {
         Write("data/stage" + std::to_string(stage) + ".csv", LayerCsv(grid));
@@ -54,7 +57,7 @@ public:
     void AddMusic(const std::string& name, int ms);
 
 private:
-    std::filesystem::path root_;
+    common::TempDir temp_;
 };
 
 struct RunResult {

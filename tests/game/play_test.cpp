@@ -11,7 +11,7 @@ constexpr int GameOverFirst = PlayFrame(3661);
 constexpr int ZPress = GameOverFirst + 6;
 
 bool HasText(const Json& frame, const std::string& text, Rgb* rgb = nullptr, int* y = nullptr) {
-    for (const Json& t : frame["texts"].items) {
+    for (const Json& t : frame["texts"].Items()) {
         if (t["text"].Str() == text) {
             if (rgb) *rgb = {t["rgb"][0].Int(), t["rgb"][1].Int(), t["rgb"][2].Int()};
             if (y) *y = t["y"].Int();
@@ -127,7 +127,7 @@ TEST_F(TimeOutTest, TimeRunsOutThenGameOverThenTitle) {
     EXPECT_EQ(run.Frame(PlayFrame(3659))["endDelay"].Int(), 60);
 
     const Json& over = run.draws.at(GameOverFirst);
-    ASSERT_EQ(over.size(), 2u);
+    ASSERT_EQ(over.Size(), 2u);
     EXPECT_EQ(over[1]["op"].Str(), "image");
     EXPECT_EQ(over[1]["src"].Str(), "graphic/GAME OVER画面.bmp");
     EXPECT_EQ(run.Frame(ZPress - 1)["scene"].Int(), 5);
@@ -135,9 +135,9 @@ TEST_F(TimeOutTest, TimeRunsOutThenGameOverThenTitle) {
     // Z: back to the title with nothing drawn; the title shows from the next frame.
     EXPECT_EQ(run.Frame(ZPress)["scene"].Int(), 1);
     EXPECT_EQ(run.Frame(ZPress)["introFrames"].Int(), 0);
-    EXPECT_EQ(run.draws.at(ZPress).size(), 1u);
+    EXPECT_EQ(run.draws.at(ZPress).Size(), 1u);
     const Json& title = run.draws.at(ZPress + 1);
-    ASSERT_EQ(title.size(), 2u);
+    ASSERT_EQ(title.Size(), 2u);
     EXPECT_EQ(title[1]["src"].Str(), "graphic/タイトル.bmp");
     EXPECT_TRUE(run.Frame(ZPress + 1)["titleStarted"].Bool());
 }
@@ -168,11 +168,11 @@ TEST(GameOver, ZAndRHeldThroughTheTimeOutStartAnotherGameAtOnce) {
     EXPECT_EQ(run.Frame(GameOverFirst - 1)["scene"].Int(), 5);
     // The game-over picture is never shown.
     EXPECT_EQ(run.Frame(GameOverFirst)["scene"].Int(), 1);
-    EXPECT_EQ(run.draws.at(GameOverFirst).size(), 1u);
+    EXPECT_EQ(run.draws.at(GameOverFirst).Size(), 1u);
     // The title's first frame takes the held R.
     EXPECT_EQ(run.Frame(GameOverFirst + 1)["scene"].Int(), 2);
     EXPECT_FALSE(run.Frame(GameOverFirst + 1)["titleStarted"].Bool());
-    EXPECT_EQ(run.draws.at(GameOverFirst + 1).size(), 1u);
+    EXPECT_EQ(run.draws.at(GameOverFirst + 1).Size(), 1u);
     const Json& intro = run.Frame(GameOverFirst + 2);
     EXPECT_EQ(intro["stage"].Int(), 1);
     EXPECT_EQ(intro["timeLimit"].Int(), 3600);

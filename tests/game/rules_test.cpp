@@ -1,16 +1,18 @@
 // Single rules of the game, run in-process on the headless kit.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "game.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace fs = std::filesystem;
 
@@ -19,28 +21,31 @@ namespace {
 class Rules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("brakmoor-rules-" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "data");
-        fs::current_path(folder_);
+        home_ = fs::current_path();
+        folder_ = std::make_unique<common::TempDir>("rules");
+        fs::create_directories(folder_->Path() / "data");
+        fs::current_path(folder_->Path());
         KitSelectBackend(KitBackend::Headless);
         ASSERT_EQ(InitKit(), 0);
     }
     static void TearDownTestSuite() {
         EndKit();
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(folder_);
+        fs::current_path(home_);
+        folder_.reset();
     }
     void SetUp() override {
         game = GameState{};
         for (int key : {KeyUp, KeyDown, KeyLeft, KeyRight, KeyR, KeyZ}) HeadlessSetKeyDown(key, false);
     }
     static void WriteFile(const std::string& name, const std::string& content) {
-        std::ofstream(folder_ / name, std::ios::binary) << content;
+        common::WriteFile(folder_->Path() / name, content);
     }
 
-    static fs::path folder_;
+    static fs::path home_;
+    static std::unique_ptr<common::TempDir> folder_;
 };
-fs::path Rules::folder_;
+fs::path Rules::home_;
+std::unique_ptr<common::TempDir> Rules::folder_;
 
 // ---------------------------------------------------------------- tile lookup
 
@@ -574,27 +579,99 @@ TEST_F(Rules, WarpActsOnceUntilThePlayerLeavesForAnEmptyCell) {
     ExpectAt({10, 10, -1, 0});
 }
 
-TEST_F(Rules, WarpTable) {
-    const int expected[30][2] = {
-        {10, 16}, {4, 1}, {13, 7},  {13, 13}, {4, 4},   {13, 10}, {1, 10},  {7, 10}, {7, 7},   {4, 10},
-        {10, 1},  {4, 7}, {7, 4},   {10, 4},  {13, 4},  {4, 13},  {7, 13},  {7, 16}, {10, 13}, {16, 7},
-        {16, 16}, {1, 4}, {16, 13}, {1, 1},   {13, 16}, {16, 10}, {10, 10}, {10, 7}, {1, 7},   {7, 1},
-    };
-    for (int code = 1; code <= 30; ++code) {
-        game = GameState{};
-        Board(0, 0);
-        game.moveDX = 1;
-        game.moveDY = 0;
-        game.itemLayer[0][0] = code;
-        Frame(None_);
-        EXPECT_EQ(game.playerX, expected[code - 1][0]) << "warp " << code;
-        EXPECT_EQ(game.playerY, expected[code - 1][1]) << "warp " << code;
-        EXPECT_EQ(game.moveDX, 1);
+// The player on (0, 0), facing right, with `code` under him: where one frame leaves him.
+std::pair<int, int> AfterOneFrameOn(int code) {
+    game = GameState{};
+    Board(0, 0);
+    game.moveDX = 1;
+    game.moveDY = 0;
+    game.itemLayer[0][0] = code;
+    Frame(None_);
+    return {game.playerX, game.playerY};
+}
+
+TEST_F(Rules, EveryWarpLandsOnACellOfItsOwnInTheMiddleOfABlock) {
+    std::set<std::pair<int, int>> landings;
+    for (int code = ItemWarpFirst; code <= ItemWarpLast; ++code) {
+        SCOPED_TRACE("warp " + std::to_string(code));
+        auto [x, y] = AfterOneFrameOn(code);
+        ASSERT_TRUE(x >= 0 && x < BoardCells && y >= 0 && y < BoardCells) << x << ", " << y;
+        // The warp stages are laid out in 3 x 3 blocks; a warp lands on a block's middle cell,
+        // which is never the corner the player stood on.
+        EXPECT_EQ(x % 3, 1) << x;
+        EXPECT_EQ(y % 3, 1) << y;
+        EXPECT_EQ(game.moveDX, 1) << "a warp keeps the facing";
+        EXPECT_EQ(game.moveDY, 0);
+        EXPECT_TRUE(game.onTrigger);
+        int tx = -1, ty = -1;
+        ASSERT_TRUE(WarpDestination(code, &tx, &ty));
+        EXPECT_EQ(std::make_pair(tx, ty), std::make_pair(x, y)) << "the frame and the lookup disagree";
+        landings.insert({x, y});
     }
-    for (int code : {0, 33, -1, 100}) {
+    EXPECT_EQ(landings.size(), std::size_t(ItemWarpLast - ItemWarpFirst + 1)) << "two warps share a cell";
+
+    // Worked out by hand from the table: the first warp goes to the bottom row's middle block,
+    // the last to the top row's third block, and 24 to the top left block.
+    EXPECT_EQ(AfterOneFrameOn(1), std::make_pair(10, 16));
+    EXPECT_EQ(AfterOneFrameOn(24), std::make_pair(1, 1));
+    EXPECT_EQ(AfterOneFrameOn(30), std::make_pair(7, 1));
+}
+
+TEST_F(Rules, CodesOutsideTheWarpsGoNowhere) {
+    for (int code : {ItemNone, ItemKey, ItemDoor, 33, 40, -1, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE("code " + std::to_string(code));
         int x = -5, y = -5;
         EXPECT_FALSE(WarpDestination(code, &x, &y));
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(-5, -5)) << "written without a destination";
+        if (code != ItemDoor) EXPECT_EQ(AfterOneFrameOn(code), std::make_pair(0, 0));
     }
+}
+
+// The shipped warp stages as the game reads them: every warp sets the player down on floor with
+// nothing on it, so it neither bounces him back nor sends him on at once.
+TEST_F(Rules, ShippedWarpsLandOnEmptyFloor) {
+    fs::remove_all("data");
+    fs::create_directories("data");
+    for (const char* file : {"stage11.csv", "script11.csv", "stage12.csv", "script12.csv"})
+        fs::copy_file(fs::path(BRAKMOOR_ROOT_DIR) / "data" / file, fs::path("data") / file);
+    struct Seen {
+        int stage, x, y, code, landX, landY;
+    };
+    std::vector<Seen> seen;
+    for (int stage : {11, 12}) {
+        game = GameState{};
+        game.stage = stage;
+        PrepareStage();
+        const GameState board = game;
+        for (int x = 0; x < BoardCells; ++x)
+            for (int y = 0; y < BoardCells; ++y) {
+                int code = board.itemLayer[x][y];
+                if (code < ItemWarpFirst || code > ItemWarpLast) continue;
+                SCOPED_TRACE("stage " + std::to_string(stage) + ", warp " + std::to_string(code) + " at " +
+                             std::to_string(x) + ", " + std::to_string(y));
+                game = board;
+                game.playerX = x;
+                game.playerY = y;
+                game.timeLeft = true;
+                Frames(None_, 2);  // the warp, then the cell rule on the landing
+                int lx = game.playerX, ly = game.playerY;
+                EXPECT_TRUE(board.mapLayer[lx][ly] == 1 || board.mapLayer[lx][ly] == 7)
+                    << "lands on terrain " << board.mapLayer[lx][ly];
+                EXPECT_EQ(board.itemLayer[lx][ly], 0);
+                EXPECT_NE(std::make_pair(lx, ly), std::make_pair(x, y));
+                seen.push_back({stage, x, y, code, lx, ly});
+            }
+    }
+    EXPECT_GE(seen.size(), 4u) << "the shipped stages have lost their warps";
+    // Read off the files by hand: stage 11's warp 1 at (8, 1) by the start of the top corridor
+    // leads to the bottom corridor at (10, 16); stage 12's warp 6 at (1, 12) to (13, 10).
+    auto landing = [&](int stage, int x, int y) {
+        for (const Seen& s : seen)
+            if (s.stage == stage && s.x == x && s.y == y) return std::make_pair(s.landX, s.landY);
+        return std::make_pair(-1, -1);
+    };
+    EXPECT_EQ(landing(11, 8, 1), std::make_pair(10, 16));
+    EXPECT_EQ(landing(12, 1, 12), std::make_pair(13, 10));
 }
 
 TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething) {

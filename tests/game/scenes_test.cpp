@@ -7,7 +7,7 @@ namespace {
 
 std::vector<std::string> Ops(const Json& draws) {
     std::vector<std::string> out;
-    for (const Json& d : draws.items) out.push_back(d["op"].Str());
+    for (const Json& d : draws.Items()) out.push_back(d["op"].Str());
     return out;
 }
 
@@ -86,7 +86,7 @@ TEST(Scenes, GameRunsWithNoPicturesMusicOrStageFiles) {
 
     // Every picture draws nothing; lines, boxes and texts remain.
     int images = 0, named = 0, lines = 0, boxes = 0, texts = 0;
-    for (const Json& d : run.draws.at(PlayFrame(1)).items) {
+    for (const Json& d : run.draws.at(PlayFrame(1)).Items()) {
         const std::string& op = d["op"].Str();
         if (op == "image") {
             ++images;

@@ -39,13 +39,13 @@ protected:
 
 std::vector<std::string> Texts(const Json& frame) {
     std::vector<std::string> out;
-    for (const Json& t : frame["texts"].items) out.push_back(t["text"].Str());
+    for (const Json& t : frame["texts"].Items()) out.push_back(t["text"].Str());
     return out;
 }
 
 std::vector<std::string> Ops(const Json& draws) {
     std::vector<std::string> out;
-    for (const Json& d : draws.items) out.push_back(d["op"].Str());
+    for (const Json& d : draws.Items()) out.push_back(d["op"].Str());
     return out;
 }
 
@@ -147,7 +147,7 @@ TEST_F(QuickGameTest, ExitEndsTheStageAfterSixtyMoreFrames) {
         EXPECT_EQ(last["totalFrames"].Int(), 0);
         for (int f : {T.FirstPlay(stage), T.LastPlay(stage)}) {
             bool clear = false;
-            for (const Json& t : run.Frame(f)["texts"].items) {
+            for (const Json& t : run.Frame(f)["texts"].Items()) {
                 if (t["text"].Str() == "ゲームクリア") {
                     clear = true;
                     EXPECT_EQ(t["x"].Int(), 590);
