@@ -4,7 +4,7 @@
 
 #include "game.h"
 #include "game_folder.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 int main(int argc, char** argv) {
     // The game takes no settings; these two only answer and leave.

@@ -19,7 +19,7 @@
 #include <time.h>
 
 #include "game.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 int WriteWholeGameScript(const char* path);  // whole_game.cpp
 

@@ -9,7 +9,7 @@
 
 #include "checker.h"
 #include "game.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace {
 

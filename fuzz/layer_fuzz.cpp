@@ -11,7 +11,7 @@
 
 #include "fuzz_util.h"
 #include "game.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace {
 

@@ -1,14 +1,8 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB).
 # Layout under the prefix: bin/brakmoor, share/brakmoor/{data,graphic,music}. The program
-# finds share/brakmoor from its own location (platform/game_folder.cpp), so bin/ and share/
+# finds share/brakmoor from its own location (app/game_folder.cpp), so bin/ and share/
 # must stay siblings: the paths below are fixed on purpose rather than taken from
 # GNUInstallDirs.
-
-# --- The program's own part in being installed ---
-# Finding share/brakmoor from its own location, and answering --version. (These two lines
-# belong with the target in platform/; they sit here to keep out of the kit's files.)
-target_sources(brakmoor PRIVATE ${PROJECT_SOURCE_DIR}/platform/game_folder.cpp)
-target_compile_definitions(brakmoor PRIVATE BRAKMOOR_VERSION="${PROJECT_VERSION}")
 
 # --- Icon, drawn as text in packaging/icon.txt and scaled here to each size ---
 add_executable(brakmoor-make-icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp)

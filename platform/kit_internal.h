@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace kit {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kit.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 // Heap allocations made so far by this process (alloc_count.cpp).
 long long AllocationCount();

@@ -10,7 +10,7 @@
 
 #include "audio_check.h"
 #include "kit.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 namespace fs = std::filesystem;
 using namespace audiocheck;

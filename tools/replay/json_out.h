@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game.h"
-#include "kit_host.h"
+#include "kit_control.h"
 
 // Appends `text` as a JSON string literal. Valid UTF-8 is kept as it is; each ill-formed
 // sequence becomes U+FFFD, so the output is always valid JSON.

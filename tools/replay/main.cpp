@@ -8,7 +8,7 @@
 
 #include "game.h"
 #include "json_out.h"
-#include "kit_host.h"
+#include "kit_control.h"
 #include "kit_lang.h"
 #include "options.h"
 #include "script.h"

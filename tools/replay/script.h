@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit_host.h"
+#include "kit_control.h"
 
 struct ScriptError {
     int line = 0;  // 1-based line of the offending command
