@@ -5,6 +5,7 @@
 #include "game.h"
 #include "game_folder.h"
 #include "kit_control.h"
+#include "kit_lang.h"
 
 int main(int argc, char** argv) {
     // The game takes no settings; these two only answer and leave.
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     EnterGameFolder();
+    // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the catalogues beside the program.
+    KitChooseLanguage(nullptr, KitLocaleFolder());
     KitSelectBackend(KitBackend::Sdl);
     return GameMain();
 }
