@@ -145,7 +145,8 @@ StageAnalysis AnalyseStage(const SolveInput& input) {
             if (Mover::X(to) == tx && Mover::Y(to) == ty) {
                 continue;  // the warp did not act
             }
-            if (g.toExit[t] >= 0 && g.toExit[t] < g.toExit[i]) {
+            // A warp into a trap is reported as the trap.
+            if (g.toExit[t] < 0 || g.toExit[t] < g.toExit[i]) {
                 continue;
             }
             if (!reported.insert({tx, ty}).second) {

@@ -101,6 +101,7 @@ struct StageFigures {
     double meanMoves = 0;
     int within = 0;  // tapping runs that clear the stage within its own added time
     int minCarriedTap = 0, minCarriedHold = 0;
+    int aliveTap = 0, aliveHold = 0;  // runs still in the game after the stage
 };
 
 StageFigures Figures(const ExploreReport& report, int stage) {
@@ -119,14 +120,21 @@ StageFigures Figures(const ExploreReport& report, int stage) {
         f.maxMoves = *std::max_element(cleared.begin(), cleared.end());
         f.meanMoves = std::accumulate(cleared.begin(), cleared.end(), 0.0) / cleared.size();
     }
-    f.minCarriedTap = report.tapping.empty() ? 0 : report.tapping[0].carried[stage - 1];
-    for (const GameRun& run : report.tapping) {
-        f.minCarriedTap = std::min(f.minCarriedTap, run.carried[stage - 1]);
-    }
-    f.minCarriedHold = report.holding.empty() ? 0 : report.holding[0].carried[stage - 1];
-    for (const GameRun& run : report.holding) {
-        f.minCarriedHold = std::min(f.minCarriedHold, run.carried[stage - 1]);
-    }
+    // Only runs still in the game after the stage count towards the time carried over.
+    auto least = [stage](const std::vector<GameRun>& runs, int* alive) {
+        int low = 0;
+        *alive = 0;
+        for (const GameRun& run : runs) {
+            if (run.lostOnStage != 0 && run.lostOnStage <= stage) {
+                continue;
+            }
+            low = *alive == 0 ? run.carried[stage - 1] : std::min(low, run.carried[stage - 1]);
+            ++*alive;
+        }
+        return low;
+    };
+    f.minCarriedTap = least(report.tapping, &f.aliveTap);
+    f.minCarriedHold = least(report.holding, &f.aliveHold);
     return f;
 }
 
@@ -272,22 +280,36 @@ void PrintExplore(const ExploreReport& report) {
     for (int stage = first; stage <= last; ++stage) {
         StageFigures f = Figures(report, stage);
         const StageInfo& row = StageTableRow(stage);
-        std::string moves = report.runs > 1 ? std::to_string(f.minMoves) + "/" + Number(f.meanMoves) + "/" +
-                                                  std::to_string(f.maxMoves)
-                                            : std::to_string(f.minMoves);
-        bool clearedAll = true;
+        int clearedRuns = 0;
         for (const GameRun& run : report.tapping) {
-            clearedAll = clearedAll && run.stages[stage - 1].cleared;
+            clearedRuns += run.stages[stage - 1].cleared ? 1 : 0;
         }
-        if (!clearedAll) {
-            moves += " (not all cleared)";
+        std::string moves = clearedRuns == 0  ? "not cleared"
+                            : report.runs > 1 ? std::to_string(f.minMoves) + "/" + Number(f.meanMoves) + "/" +
+                                                    std::to_string(f.maxMoves)
+                                              : std::to_string(f.minMoves);
+        if (clearedRuns > 0 && clearedRuns < report.runs) {
+            moves += " (" + std::to_string(report.runs - clearedRuns) + " stuck)";
         }
-        std::printf("  %5d  %4d  %-17s  %12d  %12d  %13d  %13d\n", stage, row.timeAdded, moves.c_str(),
-                    f.maxMoves * TapFrames, f.maxMoves * HoldFrames, f.minCarriedTap, f.minCarriedHold);
+        auto carried = [&](int least, int alive) {
+            if (alive == 0) {
+                return std::string("time out");
+            }
+            std::string text = std::to_string(least);
+            if (alive < report.runs) {
+                text = "(" + std::to_string(report.runs - alive) + " out) " + text;
+            }
+            return text;
+        };
+        std::printf("  %5d  %4d  %-17s  %12d  %12d  %13s  %13s\n", stage, row.timeAdded, moves.c_str(),
+                    f.maxMoves * TapFrames, f.maxMoves * HoldFrames,
+                    carried(f.minCarriedTap, f.aliveTap).c_str(),
+                    carried(f.minCarriedHold, f.aliveHold).c_str());
     }
     if (report.runs > 1) {
         std::printf(
-            "  (frames: the slowest run; carried: the least time left after the stage over all runs)\n");
+            "  (frames: the slowest run; carried: the least time left after the stage over the runs still\n"
+            "   in the game; out: runs whose time had run out by then)\n");
     }
     for (const std::string& line : report.verdict.lines) {
         std::printf("  %s\n", line.c_str());
