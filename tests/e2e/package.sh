@@ -1,48 +1,142 @@
 #!/bin/bash
-# The Debian package: built by cpack from this build, its control data and files checked,
-# unpacked into a scratch root, and the program there started from an unrelated folder,
-# where it must find its own files and reach the title.
+# The Debian package: built by cpack from this build and judged by Debian's and freedesktop's
+# own checkers (lintian, appstreamcli, desktop-file-validate); then unpacked into a scratch
+# root, where the game started from an unrelated folder must find its own files and reach the
+# title, and the tools and manual pages must work.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
+
+for tool in lintian appstreamcli desktop-file-validate man; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (./setup.sh test installs it)"
+done
 
 cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 ||
     fail "cpack failed: $(tail -n 20 "$WORK/cpack.log")"
 deb=$(ls "$WORK"/pkg/*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || fail "cpack made no .deb: $(tail -n 20 "$WORK/cpack.log")"
 e2e_log "built $(basename "$deb")"
+version=$(dpkg-deb -f "$deb" Version)
 
+# --- Control data ---
 [ "$(dpkg-deb -f "$deb" Package)" = brakmoor ] || fail "the package is not named brakmoor"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"
+maintainer=$(sed -n 's/^BRAKMOOR_MAINTAINER:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+[ -n "$maintainer" ] || fail "BRAKMOOR_MAINTAINER is not in the build's cache"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+    fail "Maintainer is '$(dpkg-deb -f "$deb" Maintainer)', the build set '$maintainer'"
 depends=$(dpkg-deb -f "$deb" Depends)
 e2e_log "Depends: $depends"
 for p in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 fonts-ipafont-gothic; do
     grep -qE "(^|, *)$p( |,|$)" <<<"$depends" || fail "Depends does not name $p: $depends"
 done
 
+# --- Files ---
+id=io.github.brakmoor.brakmoor
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$WORK/files.txt"
-for f in ./usr/bin/brakmoor ./usr/bin/brakmoor-replay ./usr/bin/brakmoor-stages ./usr/share/applications/brakmoor.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/brakmoor.png ./usr/share/icons/hicolor/256x256/apps/brakmoor.png \
+for f in ./usr/games/brakmoor ./usr/games/brakmoor-replay ./usr/games/brakmoor-stages \
+    ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
+    ./usr/share/icons/hicolor/64x64/apps/$id.png ./usr/share/icons/hicolor/256x256/apps/$id.png \
+    ./usr/share/man/man6/brakmoor.6.gz ./usr/share/man/man6/brakmoor-replay.6.gz \
+    ./usr/share/man/man6/brakmoor-stages.6.gz \
+    ./usr/share/doc/brakmoor/copyright ./usr/share/doc/brakmoor/changelog.gz \
     ./usr/share/brakmoor/data/stage1.csv ./usr/share/brakmoor/data/stage12.csv ./usr/share/brakmoor/data/script12.csv \
     "./usr/share/brakmoor/graphic/タイトル.bmp" "./usr/share/brakmoor/graphic/マップ.bmp" \
     "./usr/share/brakmoor/music/タイトル.mp3" ./usr/share/brakmoor/music/Final_Loop.mp3; do
     grep -qxF "$f" "$WORK/files.txt" || fail "the package lacks $f"
 done
+! grep -E '^\./usr/(local|bin|sbin)/' "$WORK/files.txt" || fail "programs outside /usr/games (listed above)"
+
+# --- lintian: no error and no warning (info and pedantic notes are kept in the log) ---
+lintian --fail-on error,warning "$deb" >"$WORK/lintian.txt" 2>&1 ||
+    fail "lintian rejects the package: $(grep -E '^[EWX]:' "$WORK/lintian.txt" || cat "$WORK/lintian.txt")"
+lintian --display-info --pedantic "$deb" 2>/dev/null | sed 's/^/  lintian /'
+e2e_log "lintian: no error, no warning"
 
 root=$WORK/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+
+# --- The desktop entry and the AppStream data ---
+desktop=$root/usr/share/applications/$id.desktop
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+desktop-file-validate "$desktop" >"$WORK/desktop.txt" 2>&1 || fail "desktop-file-validate: $(cat "$WORK/desktop.txt")"
+[ ! -s "$WORK/desktop.txt" ] || fail "desktop-file-validate has remarks: $(cat "$WORK/desktop.txt")"
+# --no-net: the screenshots' URLs are a placeholder until they are published, and the test
+# needs no network; everything else about them is checked.
+appstreamcli validate --pedantic --no-net "$metainfo" >"$WORK/appstream.txt" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$WORK/appstream.txt")"
+grep -qE '^[EWIP]:' "$WORK/appstream.txt" && fail "appstreamcli validate has remarks: $(cat "$WORK/appstream.txt")"
+# The same across the installed tree: the desktop entry and icons the metadata names.
+appstreamcli validate-tree --pedantic --no-net "$root" >"$WORK/appstream-tree.txt" 2>&1 ||
+    fail "appstreamcli validate-tree: $(cat "$WORK/appstream-tree.txt")"
+e2e_log "desktop-file-validate and appstreamcli validate --pedantic: clean"
+
+grep -qxF "<id>$id</id>" <(sed 's/^ *//' "$metainfo") || fail "the metadata's id is not $id"
+grep -qxF "<launchable type=\"desktop-id\">$id.desktop</launchable>" <(sed 's/^ *//' "$metainfo") ||
+    fail "the metadata launches another desktop entry"
+grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
+    fail "the metadata has no release $version"
+for shot in "$REPO"/docs/*.png; do
+    grep -qE "<image[^>]*>https://[^<]*/$(basename "$shot")</image>" "$metainfo" ||
+        fail "the metadata shows no screenshot $(basename "$shot")"
+done
+[ "$(grep -c '<caption>' "$metainfo")" = "$(ls "$REPO"/docs/*.png | wc -l)" ] || fail "a screenshot lacks its caption"
+grep -q '<content_rating type="oars-' "$metainfo" || fail "the metadata has no content rating"
+grep -q '<control>keyboard</control>' "$metainfo" || fail "the metadata does not name the keyboard"
+
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$exec_line" = /usr/games/brakmoor ] || fail "the desktop entry starts '$exec_line', not /usr/games/brakmoor"
+[ "$(sed -n 's/^TryExec=//p' "$desktop")" = /usr/games/brakmoor ] || fail "TryExec is not /usr/games/brakmoor"
+grep -qx "Icon=$id" "$desktop" || fail "the desktop entry names another icon"
 for size in 32 64 128 256; do
-    [ "$("$PROBE" size "$root/usr/share/icons/hicolor/${size}x$size/apps/brakmoor.png")" = "$size $size" ] ||
+    [ "$("$PROBE" size "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png")" = "$size $size" ] ||
         fail "the ${size}x$size icon is not a ${size}x$size picture"
 done
-grep -qx 'Exec=brakmoor' "$root/usr/share/applications/brakmoor.desktop" || fail "the desktop entry does not start brakmoor"
-grep -qx 'Icon=brakmoor' "$root/usr/share/applications/brakmoor.desktop" || fail "the desktop entry names another icon"
 
-version=$("$root/usr/bin/brakmoor" --version) || fail "the installed brakmoor --version failed"
-[ "$version" = "brakmoor $(dpkg-deb -f "$deb" Version)" ] || fail "--version says '$version'"
+# --- The documents ---
+zcat "$root/usr/share/doc/brakmoor/changelog.gz" | head -n1 | grep -qxF "brakmoor ($version) unstable; urgency=medium" ||
+    fail "the changelog does not start with version $version"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$root/usr/share/doc/brakmoor/copyright" || fail "the copyright file is not in the machine-readable format"
+
+# --- The installed programs ---
+game=$root/usr/games/brakmoor
+[ "$("$game" --version)" = "brakmoor $version" ] || fail "--version says '$("$game" --version)'"
+# The help names where the installed game looks for its files, as the desktop entry starts it.
+"$game" --help >"$WORK/help.txt" || fail "brakmoor --help failed"
+
+# Every option a program's --help lists is on its manual page, and the page renders without
+# a warning from groff.
+for prog in brakmoor brakmoor-replay brakmoor-stages; do
+    page=$root/usr/share/man/man6/$prog.6.gz
+    "$root/usr/games/$prog" --help >"$WORK/$prog.help" || fail "$prog --help failed"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$WORK/$prog.man" 2>"$WORK/$prog.manerr" ||
+        fail "man -l $prog.6.gz failed: $(cat "$WORK/$prog.manerr")"
+    [ ! -s "$WORK/$prog.manerr" ] || fail "$prog.6 has groff warnings: $(cat "$WORK/$prog.manerr")"
+    for section in NAME SYNOPSIS OPTIONS "EXIT STATUS" EXAMPLE; do
+        grep -qx "$section" "$WORK/$prog.man" || fail "$prog.6 has no $section section"
+    done
+    for option in $(grep -oE -- '--[a-z][a-z-]*' "$WORK/$prog.help" | sort -u); do
+        grep -qF -- "$option" "$WORK/$prog.man" || fail "$prog --help lists $option, its manual page does not"
+    done
+done
+
+# The tools on the installed files: the checker reads all twelve stages (whatever its verdict),
+# and the replay runner plays a copy of the installed game folder.
+stages=$root/usr/games/brakmoor-stages
+"$stages" "$root/usr/share/brakmoor" >"$WORK/stages.txt" 2>&1
+code=$?
+[ "$code" -le 1 ] && grep -q '^Stage 12 ' "$WORK/stages.txt" ||
+    fail "brakmoor-stages on the installed stages: exit $code: $(tail -n 5 "$WORK/stages.txt")"
+cp -r "$root/usr/share/brakmoor" "$WORK/copy"
+printf '10 keys R\n11 keys\n' >"$WORK/copy/input.txt"
+(cd "$WORK/copy" && "$root/usr/games/brakmoor-replay" --input input.txt --frames 120 --screenshot 120:shot.png) \
+    >"$WORK/replay.txt" 2>&1 || fail "brakmoor-replay in a copy of the installed files: $(cat "$WORK/replay.txt")"
+[ "$("$PROBE" size "$WORK/copy/shot.png")" = "800 600" ] || fail "brakmoor-replay wrote no 800x600 screenshot"
 
 # Started by its full path from a folder that holds none of the game's files.
 elsewhere=$WORK/elsewhere
 mkdir "$elsewhere"
-BRAKMOOR=$root/usr/bin/brakmoor
+BRAKMOOR=$game
 start_game "$elsewhere"
 wait_window
 poll 15 title_shown || fail "the installed game does not reach its title (see $WORK/title.png; $(cat "$WORK/game.out"))"
