@@ -2,7 +2,7 @@
 # The game's texts follow the desktop's language. With LANG=en_US.UTF-8 (a locale the machine
 # need not have generated) the stage-1 message is the English one; with LANG=C it is the game's
 # own. Each is compared pixel for pixel with the replay runner's picture of the same frame in that
-# language. The same holds for a copy laid out as installed (bin/, share/locale, share/brakmoor),
+# language. The same holds for a copy laid out as installed (games/, share/locale, share/brakmoor),
 # its catalogue put there by the build's install rule.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
@@ -63,14 +63,14 @@ play_message() {
 LANG_VALUE=en_US.UTF-8 play_message "$BRAKMOOR" "$GAME_DIR" en
 LANG_VALUE=C play_message "$BRAKMOOR" "$GAME_DIR" own
 
-# --- Laid out as installed: the program finds share/locale beside its bin/ ---
+# --- Laid out as installed: the program finds share/locale beside its games/ ---
 prefix=$WORK/prefix
 cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$BUILD_DIR/po/cmake_install.cmake" >"$WORK/install.out" 2>&1 ||
     fail "installing the catalogues failed: $(cat "$WORK/install.out")"
 [ -f "$prefix/share/locale/en/LC_MESSAGES/brakmoor.mo" ] ||
     fail "the install rule did not put the English catalogue in share/locale/en/LC_MESSAGES"
-mkdir -p "$prefix/bin" "$prefix/share/brakmoor" "$WORK/elsewhere"
-cp "$BRAKMOOR" "$prefix/bin/brakmoor"
+mkdir -p "$prefix/games" "$prefix/share/brakmoor" "$WORK/elsewhere"
+cp "$BRAKMOOR" "$prefix/games/brakmoor"
 for d in data graphic music; do ln -s "$REPO/$d" "$prefix/share/brakmoor/$d"; done
-LANG_VALUE=en_GB.UTF-8 play_message "$prefix/bin/brakmoor" "$WORK/elsewhere" en
+LANG_VALUE=en_GB.UTF-8 play_message "$prefix/games/brakmoor" "$WORK/elsewhere" en
 echo "PASS"
