@@ -2,6 +2,7 @@
 // pixels plus an alpha plane, and drawn into the framebuffer by plain loops.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -105,6 +106,16 @@ bool DeclaredSize(const std::uint8_t* p, std::size_t n, long long* w, long long*
     return *why = "not a BMP, PNG or JPEG picture", false;
 }
 
+// A BMP has an alpha channel only when its header gives one a mask. SDL takes the fourth byte of
+// every 32-bit pixel for alpha, even where the file leaves it unused (compression BI_RGB).
+bool BmpDeclaresAlpha(const std::uint8_t* p, std::size_t n) {
+    if (n < 34 || p[0] != 'B' || p[1] != 'M') return false;
+    std::uint32_t header = Le32(p + 14), compression = Le32(p + 30);
+    bool bitfields = compression == 3 || compression == 6;  // BI_BITFIELDS, BI_ALPHABITFIELDS
+    bool hasAlphaMask = header >= 56 || (header == 40 && compression == 6);
+    return bitfields && hasAlphaMask && n >= 70 && Le32(p + 66) != 0;
+}
+
 // A picture file mapped read-only and populated at once: the decoder reads the page cache in
 // place, with no copy and no fresh buffer to fault in page by page (costly in a start-up that
 // loads seven full-screen pictures).
@@ -161,6 +172,76 @@ bool ToArgb(SDL_Surface* surface, std::uint32_t* out) {
     return true;
 }
 
+// A picture without an alpha channel of its own takes the colour key; any alpha the decoder made
+// up for it is dropped.
+void ApplyKey(Decoded* d, bool ownAlpha) {
+    if (!ownAlpha)
+        for (std::uint32_t& p : d->argb)
+            p = (p & 0xFFFFFF) == transparentColor ? p & 0xFFFFFF : p | 0xFF000000;
+}
+
+// PNGs of 16 bits per sample, scaled to 8 bits as ImageMagick shows them: colour v * 255 / 65535
+// rounded down, alpha rounded up (it scales the opacity). SDL_image keeps the high byte alone, a
+// step off for about half of all values.
+struct PngReader {
+    const std::uint8_t* p;
+    std::size_t left;
+};
+
+// All of the reading, out of the frame that calls setjmp: libpng's errors jump back over it.
+void ReadDeepPng(png_structp png, png_infop info, std::vector<std::uint16_t>* deep,
+                 std::vector<png_bytep>* rows, std::size_t* w, std::size_t* h, bool* ownAlpha) {
+    png_read_info(png, info);
+    int type = png_get_color_type(png, info);
+    *ownAlpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
+    png_set_swap(png);  // samples in the machine's byte order
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *w = png_get_image_width(png, info);
+    *h = png_get_image_height(png, info);
+    deep->resize(*w * *h * 4);
+    rows->resize(*h);
+    for (std::size_t y = 0; y < *h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(deep->data() + y * *w * 4);
+    png_read_image(png, rows->data());
+}
+
+bool DecodeDeepPng(const std::uint8_t* bytes, std::size_t size, Decoded* out, bool* ownAlpha) {
+    PngReader reader{bytes, size};
+    std::vector<std::uint16_t> deep;
+    std::vector<png_bytep> rows;
+    std::size_t w = 0, h = 0;
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+        [](png_structp, png_const_charp) {});  // the log says why a picture failed, not libpng
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t n) {
+        auto* r = static_cast<PngReader*>(png_get_io_ptr(p));
+        if (n > r->left) png_error(p, "truncated");
+        std::memcpy(data, r->p, n);
+        r->p += n;
+        r->left -= n;
+    });
+    ReadDeepPng(png, info, &deep, &rows, &w, &h, ownAlpha);
+    png_destroy_read_struct(&png, &info, nullptr);
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->argb.resize(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) {
+        const std::uint16_t* s = &deep[4 * i];
+        out->argb[i] = static_cast<std::uint32_t>(255 - (65535 - s[3]) / 257) << 24 |
+                       static_cast<std::uint32_t>(s[0] / 257) << 16 |
+                       static_cast<std::uint32_t>(s[1] / 257) << 8 | s[2] / 257;
+    }
+    return true;
+}
+
 bool Decode(const char* path, Decoded* out) {
     const char* why = nullptr;
     MappedFile file;
@@ -175,13 +256,24 @@ bool Decode(const char* path, Decoded* out) {
         Log("picture \"%s\" not loaded: %s", path ? path : "", why);
         return false;
     }
+    bool ownAlpha = false;
+    if (file.Bytes()[0] == 0x89 && file.Size() > 24 && file.Bytes()[24] == 16) {
+        if (!DecodeDeepPng(file.Bytes(), file.Size(), out, &ownAlpha)) {
+            Log("picture \"%s\" not loaded: damaged PNG", path);
+            return false;
+        }
+        ApplyKey(out, ownAlpha);
+        return true;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(file.Bytes(), static_cast<int>(file.Size()));
     SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!surface) {
         Log("picture \"%s\" not loaded: %s", path, IMG_GetError());
         return false;
     }
-    bool ownAlpha = surface->format->Amask != 0 || SDL_HasColorKey(surface);
+    bool bmp = file.Bytes()[0] == 'B';  // the formats accepted differ in their first byte
+    ownAlpha = bmp ? BmpDeclaresAlpha(file.Bytes(), file.Size())
+                   : surface->format->Amask != 0 || SDL_HasColorKey(surface);
     out->width = surface->w;
     out->height = surface->h;
     out->argb.resize(static_cast<std::size_t>(surface->w) * surface->h);
@@ -191,9 +283,7 @@ bool Decode(const char* path, Decoded* out) {
         Log("picture \"%s\" not loaded: %s", path, SDL_GetError());
         return false;
     }
-    if (!ownAlpha)
-        for (std::uint32_t& p : out->argb)
-            p = (p & 0xFFFFFF) == transparentColor ? p & 0xFFFFFF : p | 0xFF000000;
+    ApplyKey(out, ownAlpha);
     return true;
 }
 
