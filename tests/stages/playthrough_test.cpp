@@ -35,10 +35,12 @@ TEST(Playthrough, ShortestRoutesClearEveryStageReachTheEndingAndReturnToTheTitle
     script << "3 keys R\n4 keys\n";
     int frame = 140;  // stage 1's play begins after its 120-frame message
     std::map<int, int> stageOfFirstPress;
+    bool keyCarried = false;
     for (int stage = 1; stage <= StageCount; ++stage) {
         StageCheck check = CheckStage(BRAKMOOR_ROOT_DIR, stage);
-        // Stage 11 cannot be cleared without its key, so stage 12 always begins holding it.
-        const SolveResult& solved = stage == 12 ? check.withKey : check.withoutKey;
+        // Stage 12 begins holding the key when stage 11's route ended with it.
+        const SolveResult& solved = stage == 12 && keyCarried ? check.withKey : check.withoutKey;
+        keyCarried = stage == 11 && solved.keyAtExit;
         ASSERT_TRUE(solved.exitReached) << "stage " << stage << " has no route";
         ASSERT_FALSE(solved.route.empty()) << "stage " << stage;
         stageOfFirstPress[frame] = stage;
