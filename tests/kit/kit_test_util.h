@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "kit.h"
 #include "kit_control.h"
 
@@ -27,9 +27,6 @@ class KitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kit_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         std::filesystem::current_path(dir_);
         KitReset();
         KitSelectBackend(KitBackend::Headless);
@@ -38,8 +35,6 @@ protected:
     void TearDown() override {
         KitReset();
         std::filesystem::current_path(home_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     static void WriteFile(const std::string& name, const std::string& bytes) {
@@ -92,5 +87,6 @@ protected:
     }
 
     std::filesystem::path home_;
-    std::filesystem::path dir_;
+    common::TempDir temp_{"kit"};
+    const std::filesystem::path& dir_ = temp_.Path();
 };

@@ -14,9 +14,6 @@ class SdlBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kit_sdl_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         std::filesystem::current_path(dir_);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -28,10 +25,10 @@ protected:
         KitReset();
         KitSelectBackend(KitBackend::Headless);
         std::filesystem::current_path(home_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    std::filesystem::path home_, dir_;
+    std::filesystem::path home_;
+    common::TempDir temp_{"kit-sdl"};
+    const std::filesystem::path& dir_ = temp_.Path();
 };
 
 TEST_F(SdlBackendTest, SecondInstanceIsRefusedBeforeAnyWindow) {

@@ -128,9 +128,8 @@ namespace {
 // With no font at all, text draws nothing, the log says so, and the game runs on.
 TEST(NoFontTest, TextDrawsNothingAndTheLogSaysSo) {
     auto home = std::filesystem::current_path();
-    char pattern[] = "/tmp/kit_nofont_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::current_path(pattern);
+    common::TempDir dir("kit-nofont");
+    std::filesystem::current_path(dir.Path());
     std::ofstream("fonts.conf")
         << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>cache</cachedir></fontconfig>\n";
     const char* old = std::getenv("FONTCONFIG_FILE");
@@ -159,7 +158,6 @@ TEST(NoFontTest, TextDrawsNothingAndTheLogSaysSo) {
         unsetenv("FONTCONFIG_FILE");
     KitReset();
     std::filesystem::current_path(home);
-    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
