@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit_pad.h"
+
 enum class KitBackend { Sdl, Headless };
 
 // Chosen once, before InitKit. Default: Sdl.
@@ -51,10 +53,13 @@ KitMusicInfo KitMusicState();
 // --- Headless backend ---
 
 struct HeadlessEvent {
-    enum Kind { Keys, Inactive, Close } kind = Keys;
+    enum Kind { Keys, Inactive, Close, Pad, Stick } kind = Keys;
     int frame = 1;          // takes effect in the message handling before this frame
     std::vector<int> keys;  // Keys: exactly these key codes are down from then on
     int ms = 0;             // Inactive: how long, in simulated milliseconds
+    // One pad, plugged in from the first frame when the script has either of these.
+    unsigned buttons = 0;        // Pad: exactly these KitPadButton bits are down from then on
+    int stickX = 0, stickY = 0;  // Stick: the left stick's position, -32768 to 32767, y down
 };
 
 // Frame numbers never decrease along the list.

@@ -17,6 +17,21 @@ constexpr KeyName kKeyNames[] = {
     {"Left", KeyLeft}, {"Right", KeyRight}, {"Escape", KeyEscape},
 };
 
+struct PadButtonName {
+    std::string_view name;
+    unsigned bit;
+};
+constexpr PadButtonName kPadButtonNames[] = {
+    {"A", KitPadA},
+    {"B", KitPadB},
+    {"Start", KitPadStart},
+    {"Back", KitPadBack},
+    {"DpadUp", KitPadDpadUp},
+    {"DpadDown", KitPadDpadDown},
+    {"DpadLeft", KitPadDpadLeft},
+    {"DpadRight", KitPadDpadRight},
+};
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -75,6 +90,22 @@ Number ParseNumber(std::string_view word, int min, int* value) {
     return Number::Ok;
 }
 
+// A stick axis: an optional '-' and decimal digits, -32768 to 32767.
+bool ParseAxis(std::string_view word, int* value) {
+    std::string_view digits = word;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    int v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    if (negative) v = -v;
+    if (v < -32768 || v > 32767) return false;
+    *value = v;
+    return true;
+}
+
 std::string RangeText(int min) {
     return std::to_string(min) + " to " + std::to_string(INT_MAX);
 }
@@ -106,7 +137,7 @@ bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, Headle
     }
     event->frame = frame;
     if (words.size() < 2) {
-        *message = "missing command after the frame number (keys, inactive or close)";
+        *message = "missing command after the frame number (keys, pad, stick, inactive or close)";
         return false;
     }
     std::string_view command = words[1];
@@ -121,6 +152,39 @@ bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, Headle
             }
             if (std::find(event->keys.begin(), event->keys.end(), code) == event->keys.end())
                 event->keys.push_back(code);
+        }
+        return true;
+    }
+    if (command == "pad") {
+        event->kind = HeadlessEvent::Pad;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            unsigned bit = 0;
+            if (!ScriptPadButton(words[i], &bit)) {
+                *message = "unknown pad button " + Shown(words[i]) +
+                           " (buttons are A, B, Start, Back, DpadUp, DpadDown, DpadLeft and DpadRight)";
+                return false;
+            }
+            event->buttons |= bit;
+        }
+        return true;
+    }
+    if (command == "stick") {
+        event->kind = HeadlessEvent::Stick;
+        if (words.size() < 4) {
+            *message = std::string("stick: missing ") + (words.size() < 3 ? "X and Y" : "Y");
+            return false;
+        }
+        int* axes[] = {&event->stickX, &event->stickY};
+        for (int i = 0; i < 2; ++i) {
+            if (!ParseAxis(words[2 + i], axes[i])) {
+                *message = std::string("stick ") + (i == 0 ? "X" : "Y") + " must be -32768 to 32767, found " +
+                           Shown(words[2 + i]);
+                return false;
+            }
+        }
+        if (words.size() > 4) {
+            *message = "unexpected " + Shown(words[4]) + " after stick X and Y";
+            return false;
         }
         return true;
     }
@@ -146,7 +210,7 @@ bool ParseLine(const std::vector<std::string_view>& words, int lastFrame, Headle
         }
         return true;
     }
-    *message = "unknown command " + Shown(command) + " (commands are keys, inactive and close)";
+    *message = "unknown command " + Shown(command) + " (commands are keys, pad, stick, inactive and close)";
     return false;
 }
 
@@ -156,6 +220,16 @@ bool ScriptKeyCode(std::string_view name, int* code) {
     for (const KeyName& key : kKeyNames) {
         if (key.name == name) {
             *code = key.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScriptPadButton(std::string_view name, unsigned* bit) {
+    for (const PadButtonName& button : kPadButtonNames) {
+        if (button.name == name) {
+            *bit = button.bit;
             return true;
         }
     }
