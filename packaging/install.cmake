@@ -85,6 +85,20 @@ foreach(tool brakmoor-replay brakmoor-stages)
     install(TARGETS ${tool} RUNTIME DESTINATION games)
   endif()
 endforeach()
+# A stripped install (cpack, cmake --install --strip) also drops the compilers' .comment and
+# .note sections, as Debian's own packages do.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program brakmoor brakmoor-replay brakmoor-stages)
+        set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/\${program}\")
+        if(EXISTS \"\${file}\")
+          execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                  \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+        endif()
+      endforeach()
+    endif()")
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION share/brakmoor/data
         FILES_MATCHING PATTERN "*.csv")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/graphic/ DESTINATION share/brakmoor/graphic
