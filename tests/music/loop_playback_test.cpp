@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio_check.h"
+#include "common/temp_dir.h"
 #include "kit.h"
 #include "kit_control.h"
 
@@ -35,21 +36,16 @@ size_t FindStart(const Pcm& played, const Pcm& piece) {
 
 class LoopPlayback : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/brakmoor-loop-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir_ = folder;
-        home_ = fs::current_path();
-    }
+    void SetUp() override { home_ = fs::current_path(); }
     void TearDown() override {
         for (const char* name :
              {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
             unsetenv(name);
         std::error_code ec;
         fs::current_path(home_, ec);
-        fs::remove_all(dir_, ec);
     }
-    std::string dir_;
+    common::TempDir temp_{"loop"};
+    std::string dir_ = temp_.Path().string();
     fs::path home_;
 };
 

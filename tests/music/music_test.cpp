@@ -1,7 +1,6 @@
 // The music: the scores still render to the committed PCM, the shipped MP3s are encodings of
 // that PCM, the six pieces have their lengths and levels, and the loops join without a jump.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -9,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "audio_check.h"
+#include "common/run.h"
+#include "common/temp_dir.h"
 #include "score.h"
 #include "synth.h"
 
@@ -26,17 +28,11 @@ const std::string kRoot = BRAKMOOR_ROOT;
 class Music : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char folder[] = "/tmp/brakmoor-music-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir_ = folder;
-        std::string command = std::string("'") + BRAKMOOR_MUSIC_RENDERER + "' '" + kRoot +
-                              "/tools/music/scores' '" + dir_ + "' > /dev/null";
-        renderStatus_ = std::system(command.c_str());
+        temp_ = std::make_unique<common::TempDir>("music");
+        dir_ = temp_->Path().string();
+        render_ = common::RunProgram({BRAKMOOR_MUSIC_RENDERER, kRoot + "/tools/music/scores", dir_});
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    static void TearDownTestSuite() { temp_.reset(); }
 
     static std::string Rendered(const std::string& name) { return dir_ + "/" + name + ".wav"; }
     static std::string Shipped(const std::string& name) { return kRoot + "/music/" + name + ".mp3"; }
@@ -58,13 +54,15 @@ protected:
         return cache[name];
     }
 
-    void SetUp() override { ASSERT_EQ(renderStatus_, 0) << "brakmoor-music failed"; }
+    void SetUp() override { ASSERT_EQ(render_.exitCode, 0) << "brakmoor-music failed: " << render_; }
 
+    static std::unique_ptr<common::TempDir> temp_;
     static std::string dir_;
-    static int renderStatus_;
+    static common::RunResult render_;
 };
+std::unique_ptr<common::TempDir> Music::temp_;
 std::string Music::dir_;
-int Music::renderStatus_ = -1;
+common::RunResult Music::render_;
 
 double Seconds(const Pcm& pcm) {
     return static_cast<double>(pcm.Frames()) / 44100;

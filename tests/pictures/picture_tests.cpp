@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "common/run.h"
+#include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -148,10 +149,10 @@ int GoldPixels(const Picture& t) {
 }  // namespace
 
 TEST(Pictures, GeneratorRemakesTheCommittedFilesExactly) {
-    fs::path out = fs::temp_directory_path() / ("brakmoor-pictures-" + std::to_string(getpid()));
-    fs::remove_all(out);
-    std::string cmd = std::string("\"") + BRAKMOOR_PICTURES_EXE + "\" \"" + out.string() + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    common::TempDir temp("pictures");
+    fs::path out = temp.Path();
+    common::RunResult run = common::RunProgram({BRAKMOOR_PICTURES_EXE, out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run;
     for (const auto& e : kPictures) {
         SCOPED_TRACE(e.name);
         Picture made = Load(out / "graphic" / e.name), kept = Load(Committed(e.name));
@@ -172,7 +173,6 @@ TEST(Pictures, GeneratorRemakesTheCommittedFilesExactly) {
     int files = 0;
     for (auto& entry : fs::directory_iterator(out / "graphic")) files += entry.is_regular_file();
     EXPECT_EQ(files, static_cast<int>(std::size(kPictures)));
-    fs::remove_all(out);
 }
 
 TEST(Pictures, SizesAndFormatsAreTheOnesTheGameLoads) {
