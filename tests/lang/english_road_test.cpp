@@ -147,9 +147,12 @@ std::string RoadScript(int* lastFrame) {
     std::ostringstream script;
     script << "3 keys R\n4 keys\n";
     int frame = 140;  // stage 1's play begins after its 120-frame message
+    bool keyCarried = false;
     for (int stage = 1; stage <= StageCount; ++stage) {
         StageCheck check = CheckStage(BRAKMOOR_ROOT_DIR, stage);
-        const SolveResult& solved = stage == 12 ? check.withKey : check.withoutKey;
+        // Stage 12 begins holding the key when stage 11's route ended with it.
+        const SolveResult& solved = stage == 12 && keyCarried ? check.withKey : check.withoutKey;
+        keyCarried = stage == 11 && solved.keyAtExit;
         EXPECT_TRUE(solved.exitReached) << "stage " << stage << " has no route";
         for (const RouteStep& step : solved.route) {
             script << frame << " keys " << KeyName(step) << "\n" << frame + 1 << " keys\n";
