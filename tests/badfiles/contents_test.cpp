@@ -60,6 +60,10 @@ struct ContentCase {
     std::string (*make)();
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ContentCase ContentCases[] = {
     {"letters", [] { return EditRows([](std::string l) { return l.replace(4, 1, "a"); }); }},
     {"tabs", [] { return EditRows([](std::string l) { return "\t" + l.insert(6, "\t"); }); }},
@@ -338,6 +342,12 @@ struct ToolCase {
     int exitCode;
     bool oneLine = true;  // false: a usage text of its own
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& a : c.args) *os << " '" << a << "'";
+    *os << " -> exit " << c.exitCode;
+}
 
 void ExpectError(const Outcome& run, int exitCode, bool oneLine) {
     EXPECT_EQ(run.signal, 0);

@@ -84,14 +84,13 @@ std::string OtherFormatPicture(const std::string& relative) {
     fs::path source = RepositoryRoot() / fs::u8path(relative);
     SDL_Surface* s = IMG_Load(source.c_str());
     if (!s) throw std::runtime_error("cannot load " + source.string());
-    fs::path out = fs::temp_directory_path() / ("brakmoor-convert-" + std::to_string(getpid()));
+    common::TempDir temp("convert");
+    fs::path out = temp / "picture";
     bool toPng = relative.size() > 4 && relative.substr(relative.size() - 4) == ".bmp";
     int result = toPng ? IMG_SavePNG(s, out.c_str()) : SDL_SaveBMP(s, out.c_str());
     SDL_FreeSurface(s);
     if (result != 0) throw std::runtime_error("cannot convert " + relative);
-    std::string bytes = ReadBytes(out);
-    fs::remove(out);
-    return bytes;
+    return ReadBytes(out);
 }
 
 std::string Shipped(const std::string& relative) {
@@ -166,12 +165,17 @@ std::string DamageName(Damage d) {
     return Names[static_cast<int>(d)];
 }
 
+void PrintTo(Damage d, std::ostream* os) {
+    *os << DamageName(d);
+}
+
 // Each picture in turn, damaged each way: one test per picture, so that the undamaged run the
 // draws are compared with is made once per picture rather than once per damage.
 class DamagedPicture : public ::testing::TestWithParam<int> {};
 
 TEST_P(DamagedPicture, DrawsNothingInItsPlaceAndTheGameRunsOn) {
     const std::string& picture = Pictures[GetParam()];
+    SCOPED_TRACE(picture);
     const std::string shipped = Shipped(picture);
     const bool png = picture.substr(picture.size() - 4) == ".png";
     const Outcome& base = Baseline();
@@ -285,6 +289,7 @@ class DamagedMusic : public ::testing::TestWithParam<std::tuple<int, Damage>> {}
 
 TEST_P(DamagedMusic, IsSkippedOrPlayedButNeverStopsTheGame) {
     const std::string& piece = MusicFiles[std::get<0>(GetParam())];
+    SCOPED_TRACE(piece);
     Damage damage = std::get<1>(GetParam());
     std::string shipped = Shipped(piece);
     std::string bytes = damage == Damage::Empty         ? ""
@@ -449,6 +454,10 @@ struct StageFileCase {
     bool script;  // the item script of stage 11 or 12 rather than the map
     Damage damage;
 };
+
+void PrintTo(const StageFileCase& c, std::ostream* os) {
+    *os << (c.script ? "script" : "map") << " of stage " << c.stage << ", " << DamageName(c.damage);
+}
 
 class DamagedStageFile : public ::testing::TestWithParam<StageFileCase> {};
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
+
 namespace badfiles {
 
 namespace fs = std::filesystem;
@@ -20,16 +22,13 @@ std::string ReadBytes(const fs::path& path);
 class GameDir {
 public:
     explicit GameDir(const std::vector<std::string>& folders = {"data", "graphic", "music"});
-    ~GameDir();
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
 
-    const fs::path& Root() const { return root_; }
+    const fs::path& Root() const { return temp_.Path(); }
     void Write(const std::string& relative, const std::string& bytes);
     void Remove(const std::string& relative);
 
 private:
-    fs::path root_;
+    common::TempDir temp_;
 };
 
 struct RunOptions {
@@ -55,9 +54,9 @@ Outcome Replay(const GameDir& dir, const RunOptions& options);
 // Runs a tool with arguments in a folder; fills exitCode, signal, peakKb and errors.
 Outcome Tool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
 
-// --- Reading the runner's JSON (flat fields are enough here) ---
+// --- Reading the runner's JSON; a missing member throws ---
 
-// The integer or boolean (1/0) after "name": in a JSON object; throws if there is none.
+// The integer, or the boolean as 1/0, of a member of a JSON object.
 int Field(const std::string& json, const std::string& name);
 // The "music" member: its path, or "" when it is null.
 std::string MusicPath(const std::string& json);
