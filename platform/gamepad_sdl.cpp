@@ -70,7 +70,7 @@ void LoadMappingFile() {
         Log("%d pad mappings read from %s", added, path.c_str());
 }
 
-void OpenPad(int deviceIndex) {
+void OpenPad(int deviceIndex, bool active) {
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     if (id < 0 || controllers.count(id)) return;
     if (!SDL_IsGameController(deviceIndex)) {
@@ -89,11 +89,9 @@ void OpenPad(int deviceIndex) {
     Controller& c = controllers[id];
     c.controller = controller;
     PadAttach(id, SDL_GameControllerName(controller));
-    // Buttons already down were pressed before we could see them: they count once released and
-    // pressed again.
+    // Buttons already down count as pressed now, unless the window is inactive.
     for (SDL_GameControllerButton button : MappedButtons)
-        if (SDL_GameControllerGetButton(controller, button))
-            PadButton(id, ButtonBit(button), true, /*counts=*/false);
+        if (SDL_GameControllerGetButton(controller, button)) PadButton(id, ButtonBit(button), true, active);
     c.stickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     c.stickY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
     PadStick(id, c.stickX, c.stickY);
@@ -119,17 +117,17 @@ void PadsSdlOpen() {
         return;
     }
     LoadMappingFile();
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i, true);
 }
 
 bool PadsSdlEvent(const SDL_Event& e, bool active) {
     switch (e.type) {
     case SDL_JOYDEVICEADDED:
         // A pad SDL maps also gets SDL_CONTROLLERDEVICEADDED; this one is for the log.
-        if (!SDL_IsGameController(e.jdevice.which)) OpenPad(e.jdevice.which);
+        if (!SDL_IsGameController(e.jdevice.which)) OpenPad(e.jdevice.which, active);
         return true;
     case SDL_CONTROLLERDEVICEADDED:
-        OpenPad(e.cdevice.which);
+        OpenPad(e.cdevice.which, active);
         return true;
     case SDL_CONTROLLERDEVICEREMOVED:
         ClosePad(e.cdevice.which);
