@@ -120,6 +120,20 @@ TEST(Json, RefusesWhatIsNotStrictJson) {
     for (const std::string& text : bad) EXPECT_THROW(common::ParseJson(text), JsonError) << text;
 }
 
+// A loop over a freshly parsed document must not read freed memory.
+TEST(Json, ValuesTakenFromATemporaryStayValid) {
+    std::vector<std::string> ops;
+    for (const Json& d :
+         common::ParseJson(R"([{"op":"clear"},{"op":"image","src":"graphic/a.bmp"}])").Items())
+        ops.push_back(d["op"].Str());
+    EXPECT_EQ(ops, (std::vector<std::string>{"clear", "image"}));
+    const Json& music = common::ParseJson(R"({"music":{"path":"music/b.mp3"}})")["music"];
+    EXPECT_EQ(music["path"].Str(), "music/b.mp3");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : common::ParseJson(R"({"x":1,"y":2})").Members()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"x", "y"}));
+}
+
 TEST(Json, LinesSkipBlanksAndAnErrorNamesItsLine) {
     std::vector<Json> lines = common::ParseJsonLines("{\"frame\":1}\n\n{\"frame\":2}\n");
     ASSERT_EQ(lines.size(), 2u);

@@ -303,18 +303,18 @@ int Json::Int() const {
     return static_cast<int>(n);
 }
 
-const std::string& Json::Str() const {
+const std::string& Json::Str() const& {
     if (kind_ != Kind::String) throw JsonError("JSON: expected a string, found " + Brief(*this));
     return string_;
 }
 
-const std::vector<Json>& Json::Items() const {
+const std::vector<Json>& Json::Items() const& {
     if (kind_ != Kind::Array)
         throw JsonError(std::string("JSON: expected an array, found ") + KindName(kind_));
     return items_;
 }
 
-const std::vector<Json::Member>& Json::Members() const {
+const std::vector<Json::Member>& Json::Members() const& {
     if (kind_ != Kind::Object)
         throw JsonError(std::string("JSON: expected an object, found ") + KindName(kind_));
     return members_;
@@ -330,14 +330,14 @@ const Json* Json::Find(std::string_view key) const {
     return nullptr;
 }
 
-const Json& Json::operator[](std::string_view key) const {
+const Json& Json::operator[](std::string_view key) const& {
     if (const Json* v = Find(key)) return *v;
     std::string names;
     for (const Member& m : members_) names += (names.empty() ? "" : ", ") + m.first;
     throw JsonError("JSON: no member \"" + std::string(key) + "\" (the object has: " + names + ")");
 }
 
-const Json& Json::operator[](std::size_t index) const {
+const Json& Json::operator[](std::size_t index) const& {
     const std::vector<Json>& items = Items();
     if (index >= items.size())
         throw JsonError("JSON: no element " + std::to_string(index) + " in an array of " +

@@ -31,19 +31,26 @@ public:
 
     // Each throws JsonError unless the value is of that kind; Int() also unless it is a whole
     // number that fits an int.
+    // On a temporary (ParseJson(text).Items()) the accessors return copies, so that a range-for
+    // or a reference bound to the result does not outlive the value.
     bool Bool() const;
     double Number() const;
     int Int() const;
-    const std::string& Str() const;
-    const std::vector<Json>& Items() const;
+    const std::string& Str() const&;
+    std::string Str() && { return Str(); }
+    const std::vector<Json>& Items() const&;
+    std::vector<Json> Items() && { return Items(); }
     // In the order they were written.
-    const std::vector<Member>& Members() const;
+    const std::vector<Member>& Members() const&;
+    std::vector<Member> Members() && { return Members(); }
     // Elements of an array or members of an object.
     std::size_t Size() const;
 
     // A missing member or element throws JsonError naming it.
-    const Json& operator[](std::string_view key) const;
-    const Json& operator[](std::size_t index) const;
+    const Json& operator[](std::string_view key) const&;
+    const Json& operator[](std::size_t index) const&;
+    Json operator[](std::string_view key) && { return (*this)[key]; }
+    Json operator[](std::size_t index) && { return (*this)[index]; }
     // For members that may be left out: nullptr when absent.
     const Json* Find(std::string_view key) const;
     bool Has(std::string_view key) const { return Find(key) != nullptr; }
