@@ -173,12 +173,18 @@ Verdict CheckLayerFile(const std::string& path);
 void PrintStage(const StageCheck& check);
 
 // The whole game for a player who knows every route and holds the keys down (20 frames a move).
-Verdict CheckRouteGame(const std::vector<StageCheck>& checks);
+struct RouteGame {
+    Verdict verdict;
+    int moves = -1;
+    int framesLeft = 0;
+    bool takeKey = false;  // stage 11's key taken along into stage 12
+};
+RouteGame CheckRouteGame(const std::vector<StageCheck>& checks);
 // seeds 0: one run, ties to up, down, left, right; N: N runs with ties broken at random.
 // False when a map file cannot be opened.
 bool ExploreStages(const std::string& dir, int only, int seeds, ExploreReport* report);
 void PrintExplore(const ExploreReport& report);
-std::string JsonReport(const std::vector<StageCheck>& checks, const Verdict* routeGame,
+std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* routeGame,
                        const ExploreReport* explore);
 void PrintLayerFile(const std::string& path, const Verdict& verdict);
 

@@ -15,6 +15,7 @@ enum class Look { Unknown, Wall, Floor, Exit, Key, Door };
 constexpr int Cells = BoardCells * BoardCells;
 // The lit window: one cell up and left of the player, two down and right.
 constexpr int WindowBefore = 1, WindowAfter = 2;
+constexpr int FirstTapFrame = 2;
 
 int Index(int x, int y) {
     return x * BoardCells + y;
@@ -278,7 +279,9 @@ private:
         }
     }
 
-    // The run typed in as taps, one every framesPerMove frames from the stage's first play frame.
+    // The run typed in as taps, one every framesPerMove frames from the stage's second play frame.
+    // The first polls the arrows with none down: a count left by the previous stage's last tap
+    // (not polled while that stage ended) would otherwise swallow a first tap of the same arrow.
     int ArrivalFrame(const std::vector<int>& arrows) const {
         std::memcpy(game.mapLayer, input_.map, sizeof game.mapLayer);
         std::memcpy(game.itemLayer, input_.items, sizeof game.itemLayer);
@@ -295,9 +298,10 @@ private:
         }
         int limit = static_cast<int>(arrows.size()) * options_.framesPerMove + 60;
         for (int frame = 1; frame <= limit; ++frame) {
+            int tap = frame - FirstTapFrame;
             ReleaseArrows();
-            int k = (frame - 1) / options_.framesPerMove;
-            if ((frame - 1) % options_.framesPerMove == 0 && k < static_cast<int>(arrows.size())) {
+            int k = tap / options_.framesPerMove;
+            if (tap >= 0 && tap % options_.framesPerMove == 0 && k < static_cast<int>(arrows.size())) {
                 PressArrow(arrows[k]);
             }
             UpdatePlayer();

@@ -87,7 +87,8 @@ int RunStages(const std::string& dir, int only, bool explore, int seeds, bool js
             bad.push_back(stage);
         }
     }
-    Verdict routeGame = CheckRouteGame(checks);
+    RouteGame route = CheckRouteGame(checks);
+    const Verdict& routeGame = route.verdict;
     if (!json && !routeGame.lines.empty()) {
         std::printf("The whole game\n");
         for (const std::string& line : routeGame.lines) {
@@ -100,7 +101,7 @@ int RunStages(const std::string& dir, int only, bool explore, int seeds, bool js
     }
     bool gameSound = routeGame.sound && (!explore || report.verdict.sound);
     if (json) {
-        std::fputs(JsonReport(checks, &routeGame, explore ? &report : nullptr).c_str(), stdout);
+        std::fputs(JsonReport(checks, &route, explore ? &report : nullptr).c_str(), stdout);
         return bad.empty() && gameSound ? ExitSound : ExitNotSound;
     }
     if (explore) {

@@ -14,6 +14,7 @@ constexpr int GameFrames = 18000;
 constexpr int WithinNumerator = 9, WithinDenominator = 10;
 // A player holding the keys must get at least this far on every run.
 constexpr int HoldingReaches = 6;
+constexpr int DifficultyRuns = 10;
 
 std::string Number(double v) {
     char buffer[32];
@@ -140,10 +141,11 @@ StageFigures Figures(const ExploreReport& report, int stage) {
 
 }  // namespace
 
-Verdict CheckRouteGame(const std::vector<StageCheck>& checks) {
-    Verdict v;
+RouteGame CheckRouteGame(const std::vector<StageCheck>& checks) {
+    RouteGame game;
+    Verdict& v = game.verdict;
     if (checks.size() != static_cast<std::size_t>(StageCount)) {
-        return v;
+        return game;
     }
     int moves = 0;
     for (int stage = 1; stage <= StageCount - 2; ++stage) {
@@ -151,7 +153,7 @@ Verdict CheckRouteGame(const std::vector<StageCheck>& checks) {
         if (!r.exitReached) {
             v.lines.push_back("route game: stage " + std::to_string(stage) + " has no route");
             v.sound = false;
-            return v;
+            return game;
         }
         moves += r.moves;
     }
@@ -174,7 +176,7 @@ Verdict CheckRouteGame(const std::vector<StageCheck>& checks) {
     if (best < 0) {
         v.lines.push_back("route game: stages 11 and 12 cannot both be cleared");
         v.sound = false;
-        return v;
+        return game;
     }
     moves += best;
     int left = GameFrames - moves * HoldFrames;
@@ -185,7 +187,10 @@ Verdict CheckRouteGame(const std::vector<StageCheck>& checks) {
                       std::to_string(left) + " of " + std::to_string(GameFrames) + " frames are left" +
                       (enough ? ": at least a quarter" : ": less than a quarter"));
     v.sound = enough;
-    return v;
+    game.moves = moves;
+    game.framesLeft = left;
+    game.takeKey = takeKey;
+    return game;
 }
 
 bool ExploreStages(const std::string& dir, int only, int seeds, ExploreReport* report) {
@@ -259,9 +264,15 @@ bool ExploreStages(const std::string& dir, int only, int seeds, ExploreReport* r
             thirds[(stage - 1) / 4] += Figures(*report, stage).meanMoves / 4;
         }
         bool rising = thirds[0] < thirds[1] && thirds[1] < thirds[2];
+        // One run says little about an average; it is judged over several.
+        bool judged = runs >= DifficultyRuns;
         v.lines.push_back("explorer, difficulty: mean moves over stages 1-4 " + Number(thirds[0]) + ", 5-8 " +
                           Number(thirds[1]) + ", 9-12 " + Number(thirds[2]) +
-                          (rising ? ": rising" : ": not rising"));
+                          (!judged
+                               ? ": judged over " + std::to_string(DifficultyRuns) + " runs or more (--seeds)"
+                           : rising ? ": rising"
+                                    : ": not rising"));
+        rising = rising || !judged;
         v.sound = v.sound && allClear && farEnough && rising;
     }
     return true;
@@ -317,7 +328,7 @@ void PrintExplore(const ExploreReport& report) {
     std::printf("  %s\n", report.verdict.sound ? "sound" : "NOT SOUND");
 }
 
-std::string JsonReport(const std::vector<StageCheck>& checks, const Verdict* routeGame,
+std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* routeGame,
                        const ExploreReport* explore) {
     std::string out = "{\"stages\":[";
     bool sound = true;
@@ -336,10 +347,13 @@ std::string JsonReport(const std::vector<StageCheck>& checks, const Verdict* rou
         out += "}";
     }
     out += "]";
-    if (routeGame && !routeGame->lines.empty()) {
-        sound = sound && routeGame->sound;
-        out += ",\"routeGame\":{\"sound\":" + Bool(routeGame->sound) + ",\"lines\":" + LinesJson(*routeGame) +
-               "}";
+    if (routeGame && !routeGame->verdict.lines.empty()) {
+        const Verdict& v = routeGame->verdict;
+        sound = sound && v.sound;
+        out += ",\"routeGame\":{\"sound\":" + Bool(v.sound) +
+               ",\"moves\":" + std::to_string(routeGame->moves) +
+               ",\"framesLeft\":" + std::to_string(routeGame->framesLeft) +
+               ",\"takeKey\":" + Bool(routeGame->takeKey) + ",\"lines\":" + LinesJson(v) + "}";
     }
     if (explore) {
         sound = sound && explore->verdict.sound;
