@@ -1,0 +1,130 @@
+#include "options.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int MaxScale = 16;
+
+bool ParseScale(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 2) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > MaxScale) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+const char* AppUsage() {
+    return "Usage: brakmoor [options]\n"
+           "Climb a capsizing ship to its deck before the flood takes it.\n"
+           "\n"
+           "  --lang ja|en          the language of the game's texts (default: from LANGUAGE,\n"
+           "                        LC_ALL, LC_MESSAGES and LANG)\n"
+           "  --fullscreen          start in fullscreen\n"
+           "  --window              start in a window\n"
+           "  --scale N             start the window at N times 800x600 (1 to 16)\n"
+           "  --scaling MODE        integer (whole multiples, black borders), fit (as large as\n"
+           "                        fits, sharp pixels) or smooth (as large as fits, smoothed)\n"
+           "  --record FILE         record this run to FILE instead of the runs folder\n"
+           "  --no-record           do not record this run\n"
+           "  --play FILE           watch a recorded run; at its end, play on from there\n"
+           "  --trace FILE          write one JSON object per frame, as brakmoor-replay does\n"
+           "  --help                show this text\n"
+           "  --version             show the version\n";
+}
+
+bool ParseScaling(const std::string& text, KitScaling* scaling) {
+    if (text == "integer")
+        *scaling = KitScaling::Integer;
+    else if (text == "fit")
+        *scaling = KitScaling::Fit;
+    else if (text == "smooth")
+        *scaling = KitScaling::Smooth;
+    else
+        return false;
+    return true;
+}
+
+const char* ScalingName(KitScaling scaling) {
+    switch (scaling) {
+    case KitScaling::Fit:
+        return "fit";
+    case KitScaling::Smooth:
+        return "smooth";
+    case KitScaling::Integer:
+        break;
+    }
+    return "integer";
+}
+
+bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error) {
+    AppOptions parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help") {
+            parsed.help = true;
+        } else if (option == "--version") {
+            parsed.version = true;
+        } else if (option == "--fullscreen") {
+            parsed.fullscreen = true;
+        } else if (option == "--window") {
+            parsed.fullscreen = false;
+        } else if (option == "--no-record") {
+            parsed.noRecord = true;
+        } else if (option == "--lang" || option == "--scale" || option == "--scaling" ||
+                   option == "--record" || option == "--play" || option == "--trace") {
+            if (i + 1 >= args.size()) {
+                *error = "option '" + option + "' needs a value";
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (option == "--lang") {
+                if (value != "ja" && value != "en") {
+                    *error = "--lang takes ja or en, not '" + value + "'";
+                    return false;
+                }
+                parsed.lang = value;
+            } else if (option == "--scale") {
+                int scale = 0;
+                if (!ParseScale(value, &scale)) {
+                    *error = "--scale takes a whole number from 1 to " + std::to_string(MaxScale) +
+                             ", not '" + value + "'";
+                    return false;
+                }
+                parsed.scale = scale;
+            } else if (option == "--scaling") {
+                KitScaling scaling;
+                if (!ParseScaling(value, &scaling)) {
+                    *error = "--scaling takes integer, fit or smooth, not '" + value + "'";
+                    return false;
+                }
+                parsed.scaling = scaling;
+            } else if (value.empty()) {
+                *error = "option '" + option + "' needs a file name";
+                return false;
+            } else if (option == "--record") {
+                parsed.recordPath = value;
+            } else if (option == "--play") {
+                parsed.playPath = value;
+            } else {
+                parsed.tracePath = value;
+            }
+        } else {
+            *error = (option.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + option +
+                     "' (see --help)";
+            return false;
+        }
+    }
+    if (parsed.noRecord && !parsed.recordPath.empty()) {
+        *error = "--record and --no-record cannot be given together";
+        return false;
+    }
+    *options = parsed;
+    return true;
+}
