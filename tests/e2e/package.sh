@@ -103,6 +103,8 @@ game=$root/usr/games/brakmoor
 [ "$("$game" --version)" = "brakmoor $version" ] || fail "--version says '$("$game" --version)'"
 # The help names where the installed game looks for its files, as the desktop entry starts it.
 "$game" --help >"$WORK/help.txt" || fail "brakmoor --help failed"
+grep -qF "$exec_line" "$WORK/help.txt" || fail "brakmoor --help does not mention $exec_line: $(cat "$WORK/help.txt")"
+grep -qF /usr/share/brakmoor "$WORK/help.txt" || fail "brakmoor --help does not mention /usr/share/brakmoor"
 
 # Every option a program's --help lists is on its manual page, and the page renders without
 # a warning from groff.
