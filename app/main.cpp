@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     EnterGameFolder();
-    // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the catalogues beside the program.
-    // --lang names one; otherwise the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    // --lang names one; otherwise the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the
+    // catalogues beside the program.
     KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), KitLocaleFolder());
     KitSelectBackend(KitBackend::Sdl);
     return GameMain();
