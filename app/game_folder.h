@@ -1,9 +1,13 @@
-// Lets an installed game find its files.
+// Lets the game find its files wherever it is started.
 #pragma once
 
-// The game opens data/, graphic/ and music/ by paths relative to the working directory.
-// When the working directory holds no data/ folder, this moves to the installed copy beside
-// the program, <folder of the executable>/../share/brakmoor, if that one holds data/.
-// A working directory that holds data/ always wins, so a checkout or a level designer's
-// folder is never overridden. Returns true when the working directory now holds data/.
-bool EnterGameFolder();
+#include <string>
+
+// The game opens data/, graphic/ and music/ by paths relative to the working directory. A
+// working directory that holds any of them always wins, so a checkout or a level designer's
+// folder is never overridden. Otherwise this moves to the installed copy,
+// <folder of the executable>/../share/brakmoor, when that folder exists; failing that, a program
+// run from the build tree it was built in moves to the checkout it was built from. Returns
+// false, with the folders it looked in (comma-separated) in *lookedIn, when none of these holds
+// the files.
+bool EnterGameFolder(std::string* lookedIn);

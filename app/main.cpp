@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
             "installed /usr/games/brakmoor. Log.txt is written where the game runs.");
         return 0;
     }
-    EnterGameFolder();
+    std::string lookedIn;
+    if (!EnterGameFolder(&lookedIn)) {
+        std::fprintf(stderr, "Brakmoor: no game files (data/, graphic/, music/) in %s.\n", lookedIn.c_str());
+        return -1;
+    }
     // --lang names one; otherwise the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the
     // catalogues beside the program.
     KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), KitLocaleFolder());
