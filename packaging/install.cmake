@@ -16,6 +16,7 @@ set(BRAKMOOR_MAINTAINER "Brakmoor placeholder maintainer <maintainer@brakmoor.in
 # default is a placeholder under the reserved .invalid domain: set it to where they are.
 set(BRAKMOOR_SCREENSHOT_URL "https://brakmoor.invalid/screenshots"
     CACHE STRING "Web folder holding title.png, play.png, flood.png, timeout.png, ending.png")
+string(REGEX REPLACE "/+$" "" BRAKMOOR_SCREENSHOT_URL "${BRAKMOOR_SCREENSHOT_URL}")
 # The release date: SOURCE_DATE_EPOCH when set, else the last commit's date, so that the same
 # commit gives the same package; the configure date only outside a git checkout.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS ${PROJECT_SOURCE_DIR}/.git)

@@ -75,11 +75,15 @@ grep -qxF "<launchable type=\"desktop-id\">$id.desktop</launchable>" <(sed 's/^ 
     fail "the metadata launches another desktop entry"
 grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
     fail "the metadata has no release $version"
-for shot in "$REPO"/docs/*.png; do
-    grep -qE "<image[^>]*>https://[^<]*/$(basename "$shot")</image>" "$metainfo" ||
-        fail "the metadata shows no screenshot $(basename "$shot")"
+# Each screenshot is one of the game's pictures in docs/, under the configured web folder.
+url=$(sed -n 's/^BRAKMOOR_SCREENSHOT_URL:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" | sed 's:/*$::')
+shots=$(grep -oE '<image[^>]*>[^<]*</image>' "$metainfo" | sed -E 's/<[^>]*>//g')
+[ -n "$shots" ] || fail "the metadata has no screenshots"
+for shot in $shots; do
+    [ "${shot%/*}" = "$url" ] || fail "screenshot $shot is not under BRAKMOOR_SCREENSHOT_URL ($url)"
+    [ -f "$REPO/docs/${shot##*/}" ] || fail "screenshot $shot is not a picture in docs/"
 done
-[ "$(grep -c '<caption>' "$metainfo")" = "$(ls "$REPO"/docs/*.png | wc -l)" ] || fail "a screenshot lacks its caption"
+[ "$(grep -c '<caption>' "$metainfo")" = "$(wc -w <<<"$shots")" ] || fail "a screenshot lacks its caption"
 grep -q '<content_rating type="oars-' "$metainfo" || fail "the metadata has no content rating"
 grep -q '<control>keyboard</control>' "$metainfo" || fail "the metadata does not name the keyboard"
 
