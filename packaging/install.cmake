@@ -145,6 +145,6 @@ if(BRAKMOOR_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, fonts-ipafont-gothic")
+    "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, libpng16-16, libmpg123-0, fonts-ipafont-gothic")
 endif()
 include(CPack)
