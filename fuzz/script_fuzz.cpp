@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "a key listed twice");
             } else if (e.kind == HeadlessEvent::Inactive) {
                 Check(e.ms >= 1, "an inactive spell of no time");
+            } else if (e.kind == HeadlessEvent::Pad) {
+                Check(e.buttons <= KitPadDpadRight * 2 - 1, "an unknown pad button");
+            } else if (e.kind == HeadlessEvent::Stick) {
+                Check(e.stickX >= -32768 && e.stickX <= 32767 && e.stickY >= -32768 && e.stickY <= 32767,
+                      "a stick axis out of range");
             }
         }
         // Each event comes from a line of its own.
