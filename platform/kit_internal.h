@@ -1,6 +1,7 @@
 // Shared between the kit's own source files; nothing outside platform/ includes this.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -11,11 +12,31 @@
 
 namespace kit {
 
-// --- Backend and run state (kit_frame.cpp) ---
-KitBackend Backend();
-bool Headless();
+// --- Start, stop and the frame loop (kit_dispatch.cpp) ---
 // Milliseconds since InitKit: simulated in the headless backend, real otherwise.
 double ElapsedMs();
+// Frames presented since the start (or the last KitReset).
+long long FramesPresented();
+
+// --- Clock (kit_clock.cpp) ---
+std::int64_t MonotonicNs();
+// The n-th frame boundary after an anchor, exact in integer nanoseconds so nothing drifts.
+constexpr std::int64_t FrameOffsetNs(std::int64_t n) {
+    return n * 1'000'000'000 / 60;
+}
+constexpr std::int64_t FramePeriodNs = 1'000'000'000 / 60;  // rounded; deadlines use FrameOffsetNs
+// Sleeps until the monotonic clock reads ns (at once if it has passed).
+void SleepUntilNs(std::int64_t ns);
+
+// --- The keys the game sees (kit_keys.cpp) ---
+// One sample per frame, taken at the end of each backend's message handling; IsKeyDown answers
+// from it until the next one. Indexed by DirectInput key code.
+using KeySet = std::array<bool, 256>;
+void SampleKeys(const KeySet& down);
+void SetSampledKey(int code, bool down);  // tools that drive the rules without a frame loop
+void ResetKeys();
+// DirectInput key code to the SDL scancode of the same physical key (kit_keycodes.cpp).
+int ScancodeFor(int code);
 
 // --- Log (kit_log.cpp) ---
 void LogOpen();
@@ -75,8 +96,6 @@ void TextClose();
 void MusicOpen();
 void MusicClose();
 void MusicPause(bool paused);  // while the window is inactive
-// Headless: simulated time that the music hears (frames and waits, not inactive spells).
-void MusicAdvanceNs(std::int64_t ns);
 
 // --- Files (kit_files.cpp) ---
 void CloseAllFiles();

@@ -1,18 +1,24 @@
 // The kit's own "Log.txt": recreated at every start; a folder that cannot be written
 // simply gets no log.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "kit_internal.h"
+#include "kit_present.h"
 
 namespace kit {
 
 namespace {
 std::FILE* logFile = nullptr;
-}
+std::vector<std::string> earlyLines;  // KitLogLine before the log was open
+}  // namespace
 
 void LogOpen() {
     LogClose();
     logFile = std::fopen("Log.txt", "w");
+    for (const std::string& line : earlyLines) Log("%s", line.c_str());
+    earlyLines.clear();
 }
 
 void LogClose() {
@@ -34,3 +40,10 @@ void Log(const char* format, ...) {
 }
 
 }  // namespace kit
+
+void KitLogLine(const char* line) {
+    if (kit::logFile)
+        kit::Log("%s", line);
+    else
+        kit::earlyLines.emplace_back(line);
+}

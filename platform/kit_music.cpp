@@ -1,12 +1,12 @@
-// Music: one piece at a time, read whole into memory and played by SDL_mixer. The headless
-// backend decodes a piece only for its length and follows it on the simulated clock.
+// Music: one piece at a time, read whole into memory and decoded by SDL_mixer. The backend plays
+// it: the SDL one on the sound device, the headless one on its simulated clock.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 
+#include "kit_backend.h"
 #include "kit_internal.h"
 
 namespace kit {
@@ -16,17 +16,12 @@ namespace {
 constexpr long MaxMusicBytes = 64L << 20;
 
 bool audioOpen = false;
-bool usedDummyDriver = false;
+bool driverChosen = false;
 Mix_Music* music = nullptr;
 std::vector<std::uint8_t> musicBytes;  // SDL_mixer streams from this while the piece plays
 bool current = false;
 std::string currentPath;
 bool currentLoop = false;
-
-// Headless: the clock the music hears and the piece's decoded length.
-std::int64_t musicClockNs = 0;
-std::int64_t startNs = 0;
-std::int64_t durationNs = 0;
 
 bool ReadMusicFile(const char* path, std::vector<std::uint8_t>* out, const char** why) {
     std::FILE* f = std::fopen(path, "rb");
@@ -49,10 +44,9 @@ bool ReadMusicFile(const char* path, std::vector<std::uint8_t>* out, const char*
 
 void MusicOpen() {
     MusicClose();
-    if (Headless()) {
-        // No sound is heard headless; the dummy driver still lets SDL_mixer decode.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        usedDummyDriver = true;
+    if (const char* driver = Current().audioDriver) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+        driverChosen = true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log("no sound device: %s", SDL_GetError());
@@ -77,9 +71,8 @@ void MusicClose() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     audioOpen = false;
-    if (usedDummyDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    usedDummyDriver = false;
-    musicClockNs = startNs = durationNs = 0;
+    if (driverChosen) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    driverChosen = false;
 }
 
 void MusicPause(bool paused) {
@@ -88,10 +81,6 @@ void MusicPause(bool paused) {
         Mix_PauseMusic();
     else
         Mix_ResumeMusic();
-}
-
-void MusicAdvanceNs(std::int64_t ns) {
-    musicClockNs += ns;
 }
 
 }  // namespace kit
@@ -109,12 +98,7 @@ int PlayMusicFile(const char* path, int mode) {
         bool loop = mode == MusicLoop;
         if (!m) {
             why = Mix_GetError();
-        } else if (kit::Headless()) {
-            double seconds = Mix_MusicDuration(m);
-            Mix_FreeMusic(m);
-            kit::durationNs = seconds > 0 ? std::llround(seconds * 1e9) : 0;
-            kit::startNs = kit::musicClockNs;
-        } else if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
+        } else if (!kit::Current().startMusic(m, path, bytes, loop)) {
             why = Mix_GetError();
             Mix_FreeMusic(m);
         } else {
@@ -135,14 +119,12 @@ int PlayMusicFile(const char* path, int mode) {
 int IsMusicPlaying() {
     if (!kit::audioOpen) return -1;
     if (!kit::current) return 0;
-    if (kit::Headless())
-        return kit::currentLoop || kit::musicClockNs - kit::startNs < kit::durationNs ? 1 : 0;
-    return Mix_PlayingMusic() ? 1 : 0;
+    return kit::Current().musicPlaying(kit::currentLoop) ? 1 : 0;
 }
 
 int StopMusicPlayback() {
     if (kit::music) {
-        Mix_HaltMusic();
+        kit::Current().stopMusic();
         Mix_FreeMusic(kit::music);
         kit::music = nullptr;
     }

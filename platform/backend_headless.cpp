@@ -1,0 +1,180 @@
+// The headless backend: no window and no sound heard. Time is simulated (each frame exactly
+// 1/60 s, waits and inactive spells added), the keyboard and the window's fate come from a
+// script, and music is followed on the simulated clock from the piece's decoded length.
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "gamepad.h"
+#include "kit_backend.h"
+#include "kit_internal.h"
+
+namespace kit {
+
+namespace {
+
+struct Headless {
+    std::vector<HeadlessEvent> script;
+    std::size_t scriptPos = 0;
+    long long frameLimit = -1;
+    bool closed = false;
+    KeySet held{};             // as the script left them
+    std::int64_t extraNs = 0;  // waits and inactive spells, beyond the frames themselves
+    // The clock the music hears: frames and waits, not inactive spells.
+    std::int64_t musicClockNs = 0;
+    std::int64_t musicStartNs = 0;
+    std::int64_t musicDurationNs = 0;
+};
+
+Headless state;
+
+// The script's one pad, plugged in from the first frame when the script uses it.
+constexpr int ScriptPad = 0;
+
+void PlugScriptPad() {
+    for (const HeadlessEvent& ev : state.script) {
+        if (ev.kind == HeadlessEvent::Pad || ev.kind == HeadlessEvent::Stick) {
+            PadAttach(ScriptPad, "script pad");
+            return;
+        }
+    }
+}
+
+double ClockMs() {
+    return static_cast<double>(FrameOffsetNs(FramesPresented()) + state.extraNs) / 1e6;
+}
+
+// One script event, in the message handling before its frame. New kinds of event go here.
+void Apply(const HeadlessEvent& ev) {
+    switch (ev.kind) {
+    case HeadlessEvent::Keys:
+        state.held.fill(false);
+        for (int code : ev.keys)
+            if (code >= 0 && code < 256) state.held[code] = true;
+        break;
+    case HeadlessEvent::Inactive:
+        // The clock runs on; the music, like the game, stands still.
+        if (ev.ms > 0) state.extraNs += std::int64_t{ev.ms} * 1'000'000;
+        break;
+    case HeadlessEvent::Close:
+        state.closed = true;
+        break;
+    case HeadlessEvent::Pad:
+        PadSetButtons(ScriptPad, ev.buttons);
+        break;
+    case HeadlessEvent::Stick:
+        PadStick(ScriptPad, ev.stickX, ev.stickY);
+        break;
+    }
+}
+
+bool Claim() {
+    return true;
+}
+
+void ResetMusicClock() {
+    state.musicClockNs = state.musicStartNs = state.musicDurationNs = 0;
+}
+
+bool Open(int, int, bool) {
+    state.closed = false;
+    ResetMusicClock();
+    return true;
+}
+
+void Started() {}
+
+void Close() {
+    ResetMusicClock();
+    ResetPads();
+}
+
+void Reset() {
+    state = Headless{};
+}
+
+int ProcessMessages() {
+    long long next = FramesPresented() + 1;
+    if (next == 1 && state.scriptPos == 0) PlugScriptPad();
+    while (state.scriptPos < state.script.size() && state.script[state.scriptPos].frame <= next)
+        Apply(state.script[state.scriptPos++]);
+    if (state.frameLimit >= 0 && FramesPresented() >= state.frameLimit) state.closed = true;
+    SampleKeys(state.held);
+    return state.closed ? -1 : 0;
+}
+
+void Present() {
+    long long n = FramesPresented();
+    state.musicClockNs += FrameOffsetNs(n + 1) - FrameOffsetNs(n);
+}
+
+void Wait(int ms) {
+    std::int64_t ns = std::int64_t{ms} * 1'000'000;
+    state.extraNs += ns;
+    state.musicClockNs += ns;
+}
+
+void SetTitle(const char*) {}
+
+bool Resize(int, int) {
+    return true;
+}
+
+bool StartMusic(Mix_Music* music, const char*, const std::vector<std::uint8_t>&, bool) {
+    double seconds = Mix_MusicDuration(music);
+    state.musicDurationNs = seconds > 0 ? std::llround(seconds * 1e9) : 0;
+    state.musicStartNs = state.musicClockNs;
+    return true;
+}
+
+void StopMusic() {}
+
+bool MusicPlaying(bool loop) {
+    return loop || state.musicClockNs - state.musicStartNs < state.musicDurationNs;
+}
+
+}  // namespace
+
+constexpr Backend HeadlessBackend{
+    .name = "headless",
+    .claim = Claim,
+    .open = Open,
+    .started = Started,
+    .close = Close,
+    .reset = Reset,
+    .processMessages = ProcessMessages,
+    .present = Present,
+    .wait = Wait,
+    .elapsedMs = ClockMs,
+    .setTitle = SetTitle,
+    .resize = Resize,
+    // No sound is heard; the dummy driver still lets SDL_mixer decode.
+    .audioDriver = "dummy",
+    .startMusic = StartMusic,
+    .stopMusic = StopMusic,
+    .musicPlaying = MusicPlaying,
+};
+static_assert(Complete(HeadlessBackend));
+
+}  // namespace kit
+
+void HeadlessSetScript(std::vector<HeadlessEvent> events) {
+    kit::state.script = std::move(events);
+    kit::state.scriptPos = 0;
+}
+
+void HeadlessSetFrameLimit(int n) {
+    kit::state.frameLimit = n;
+}
+
+void HeadlessSetKeyDown(int code, bool down) {
+    if (code < 0 || code >= 256) return;
+    kit::state.held[code] = down;
+    kit::SetSampledKey(code, down);
+}
+
+double HeadlessClockMs() {
+    return kit::ClockMs();
+}
