@@ -1,0 +1,166 @@
+#include "settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MaxScale = 16;
+constexpr int MaxSide = 16384;
+
+std::string Trim(const std::string& s) {
+    const char* space = " \t\r";
+    std::size_t a = s.find_first_not_of(space);
+    if (a == std::string::npos) return "";
+    std::size_t b = s.find_last_not_of(space);
+    return s.substr(a, b - a + 1);
+}
+
+// A whole number in [low, high], digits only.
+bool ParseNumber(const std::string& text, int low, int high, int* value) {
+    if (text.empty() || text.size() > 6) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+// One "key = value" line; false when the key is unknown or the value is not one of its own.
+bool ApplyLine(const std::string& key, const std::string& value, KitPresentation* s) {
+    if (key == "mode") {
+        if (value != "window" && value != "fullscreen") return false;
+        s->fullscreen = value == "fullscreen";
+    } else if (key == "scale") {
+        if (value == "auto") {
+            s->scale = 0;
+            return true;
+        }
+        return ParseNumber(value, 1, MaxScale, &s->scale);
+    } else if (key == "scaling") {
+        if (value == "integer")
+            s->scaling = KitScaling::Integer;
+        else if (value == "fit")
+            s->scaling = KitScaling::Fit;
+        else if (value == "smooth")
+            s->scaling = KitScaling::Smooth;
+        else
+            return false;
+    } else if (key == "window") {
+        std::size_t x = value.find('x');
+        if (x == std::string::npos) return false;
+        return ParseNumber(value.substr(0, x), 1, MaxSide, &s->windowWidth) &&
+               ParseNumber(value.substr(x + 1), 1, MaxSide, &s->windowHeight);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SettingsPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // An XDG base folder must be absolute; a relative one is to be ignored.
+    if (config && config[0] == '/') return std::string(config) + "/brakmoor/settings.ini";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/brakmoor/settings.ini";
+    return "";
+}
+
+std::string LoadSettings(const std::string& path, KitPresentation* settings) {
+    *settings = KitPresentation{};
+    std::error_code ec;
+    if (path.empty() || (!fs::exists(path, ec) && !ec)) return "";
+    if (fs::is_directory(path, ec)) return "settings file " + path + " is a folder: defaults used";
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "settings file " + path + " cannot be read (" + std::strerror(errno ? errno : EIO) +
+               "): defaults used";
+    KitPresentation read;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string text = Trim(line);
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+        if (text.front() == '[' && text.back() == ']') continue;  // a section header says nothing here
+        std::size_t eq = text.find('=');
+        if (eq == std::string::npos || !ApplyLine(Trim(text.substr(0, eq)), Trim(text.substr(eq + 1)), &read))
+            return "settings file " + path + " line " + std::to_string(number) + " not understood (\"" +
+                   text + "\"): defaults used";
+    }
+    if (in.bad()) return "settings file " + path + " cannot be read: defaults used";
+    // A size without its other half is no size.
+    if ((read.windowWidth == 0) != (read.windowHeight == 0)) read.windowWidth = read.windowHeight = 0;
+    *settings = read;
+    return "";
+}
+
+std::string FormatSettings(const KitPresentation& s) {
+    std::ostringstream out;
+    out << "# Brakmoor's window as it was last left; the game rewrites this file when it changes.\n";
+    out << "mode = " << (s.fullscreen ? "fullscreen" : "window") << '\n';
+    out << "scale = " << (s.scale > 0 ? std::to_string(s.scale) : std::string("auto")) << '\n';
+    out << "scaling = "
+        << (s.scaling == KitScaling::Fit      ? "fit"
+            : s.scaling == KitScaling::Smooth ? "smooth"
+                                              : "integer")
+        << '\n';
+    if (s.windowWidth > 0 && s.windowHeight > 0)
+        out << "window = " << s.windowWidth << 'x' << s.windowHeight << '\n';
+    return out.str();
+}
+
+bool SaveSettings(const std::string& path, const KitPresentation& settings, std::string* error) {
+    if (path.empty()) {
+        *error = "settings not saved: neither XDG_CONFIG_HOME nor HOME is set";
+        return false;
+    }
+    const fs::path target(path);
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    std::string temp = path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = "settings not saved to " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string text = FormatSettings(settings);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    int err = ok ? 0 : errno;
+    if (ok) fchmod(fd, 0644);  // as any other file the player made; mkostemp's 0600 would do too
+    if (ok && fsync(fd) != 0) ok = false, err = errno;
+    if (close(fd) != 0 && ok) ok = false, err = errno;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        unlink(temp.c_str());
+        *error = "settings not saved to " + path + ": " + std::strerror(err);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    int dir = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
