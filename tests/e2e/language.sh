@@ -1,7 +1,7 @@
 #!/bin/bash
 # The game's texts follow the desktop's language. With LANG=en_US.UTF-8 (a locale the machine
 # need not have generated) the stage-1 message is the English one; with LANG=C it is the game's
-# own. Each is compared pixel for pixel with the replay runner's picture of the same frame in that
+# own; --lang ja and --lang en override either. Each is compared pixel for pixel with the replay runner's picture of the same frame in that
 # language. The same holds for a copy laid out as installed (games/, share/locale, share/brakmoor),
 # its catalogue put there by the build's install rule.
 . "$(dirname "$0")/lib.sh"
@@ -37,14 +37,15 @@ message_is() {
     [ "$white" -gt 20 ] && [ "$("$PROBE" differ "$WORK/message.png" "$ref/$1.png" $MESSAGE)" = 0 ]
 }
 
-# Starts the program $1 in folder $2 with only LANG set of the language variables, and waits for
-# the stage-1 message in language $3 (own or en).
+# Starts the program $1 in folder $2 (with the options after $3) and only LANG set of the language
+# variables, and waits for the stage-1 message in language $3 (own or en).
 play_message() {
-    local program=$1 dir=$2 want=$3 shown
+    local program=$1 dir=$2 want=$3
+    shift 3
     (
         unset LANGUAGE LC_ALL LC_MESSAGES
         export LANG=$LANG_VALUE
-        cd "$dir" && exec "$program"
+        cd "$dir" && exec "$program" "$@"
     ) >"$WORK/game.out" 2>&1 &
     GAME_PID=$!
     E2E_PIDS="$E2E_PIDS $GAME_PID"
@@ -54,7 +55,7 @@ play_message() {
     press r
     poll 10 message_is "$want" ||
         fail "LANG=$LANG_VALUE: the stage-1 message is not the runner's '$want' one (see $WORK/message.png, $ref/$want.png)"
-    e2e_log "LANG=$LANG_VALUE ($program): the stage-1 message is the '$want' one"
+    e2e_log "LANG=$LANG_VALUE ($program $*): the stage-1 message is the '$want' one"
     "$PROBE" close "$WIN"
     wait_exit "$GAME_PID" 10
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
@@ -62,6 +63,9 @@ play_message() {
 
 LANG_VALUE=en_US.UTF-8 play_message "$BRAKMOOR" "$GAME_DIR" en
 LANG_VALUE=C play_message "$BRAKMOOR" "$GAME_DIR" own
+# --lang overrides the desktop's language either way.
+LANG_VALUE=en_US.UTF-8 play_message "$BRAKMOOR" "$GAME_DIR" own --lang ja
+LANG_VALUE=C play_message "$BRAKMOOR" "$GAME_DIR" en --lang en
 
 # --- Laid out as installed: the program finds share/locale beside its games/ ---
 prefix=$WORK/prefix
