@@ -112,8 +112,9 @@ Canvas Panel() {
     for (int y : {kLogRow0 + 9, kLogRow0 + 20}) c.rect(2, y, kPlateEnd - 4, 1, p["paper1"]);
     Plate(c, kFloodRow, 8, Rgb{0, 0, 0}, p["steel3"], p["steel0"]);
 
-    // Legend: the way up, the key and its door.
-    DrawText(c, 5, 206, "ARROWS: MOVE", 1, p["steel4"]);
+    // Legend: how to move, the way up, the key and its door.
+    DrawText(c, 5, 204, "MOVE: ARROWS", 1, p["steel4"]);
+    DrawText(c, 5, 215, "OR D-PAD, STICK", 1, p["steel4"]);
     struct Entry {
         Canvas icon;
         Rgb frame;
@@ -125,7 +126,7 @@ Canvas Panel() {
         {LoadPixelMap(ArtPath("key.txt")), p["steel0"], "KEY", p["steel4"]},
         {LoadPixelMap(ArtPath("door.txt")), p["steel0"], "LOCKED DOOR", p["steel4"]},
     };
-    int iy = 222;
+    int iy = 230;
     for (const auto& e : entries) {
         c.rect(5, iy - 1, 18, 18, e.frame);
         c.blit(e.icon, 6, iy);

@@ -220,9 +220,9 @@ Canvas MakeTitle() {
     DrawTitleText(c, (W - TextWidth("Brakmoor", 6)) / 2, 14, "Brakmoor", 6, p["gold2"], p["gold1"], p["ink"],
                   p["rust0"]);
     Shadowed(c, 78, "THE SHIP IS CAPSIZING. CLIMB TO THE DECK.", 1, p["steel4"], p["ink"]);
-    c.rect(96, 256, 208, 28, p["ink"]);
-    c.frame(97, 257, 206, 26, p["gold0"]);
-    Shadowed(c, 262, "PRESS R TO START", 2, p["gold2"], p["rust0"]);
+    c.rect(40, 256, 320, 28, p["ink"]);
+    c.frame(41, 257, 318, 26, p["gold0"]);
+    Shadowed(c, 262, "PRESS R OR PAD A TO START", 2, p["gold2"], p["rust0"]);
     return c.scaled(kBlock);
 }
 
@@ -252,9 +252,9 @@ Canvas MakeGameOver() {
     DrawTitleText(c, (W - TextWidth("GAME OVER", 5)) / 2, 24, "GAME OVER", 5, p["red"], p["red1"], p["ink"],
                   p["ink"]);
     Shadowed(c, 86, "THE SHIP IS LOST.", 2, p["steel4"], p["ink"]);
-    c.rect(96, 256, 208, 28, p["ink"]);
-    c.frame(97, 257, 206, 26, p["red1"]);
-    Shadowed(c, 262, "PRESS Z TO RETURN", 2, p["white"], p["red1"]);
+    c.rect(36, 256, 328, 28, p["ink"]);
+    c.frame(37, 257, 326, 26, p["red1"]);
+    Shadowed(c, 262, "PRESS Z OR PAD A TO RETURN", 2, p["white"], p["red1"]);
     return c.scaled(kBlock);
 }
 
@@ -411,7 +411,7 @@ Canvas MakeEnding(int step) {
         c.polygon(home.poly({{-20, -80}, {0, -80}, {2, -48}, {-22, -48}}), p["ink"]);
         DrawTitleText(c, (W - TextWidth("THE END", 5)) / 2, 40, "THE END", 5, p["gold2"], p["gold1"],
                       p["ink"], p["rust0"]);
-        Caption(c, 4, "PRESS Z TO RETURN");
+        Caption(c, 4, "PRESS Z OR PAD A TO RETURN");
     }
     return c.scaled(kBlock);
 }
