@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         std::puts(
             "\n"
             "Keys: R starts a game, the arrow keys move, Z returns to the title; close the window to quit.\n"
+            "Gamepad: D-pad or left stick moves, A or Start starts a game or returns to the\n"
+            "title, B or Back returns to the title.\n"
             "Files: data/, graphic/ and music/ in the working directory or, when it has no data/,\n"
             "in ../share/brakmoor from the program's own folder: /usr/share/brakmoor for the\n"
             "installed /usr/games/brakmoor. Log.txt is written where the game runs.");
