@@ -205,49 +205,12 @@ Canvas LoadPixelMap(const std::string& path) {
     return c;
 }
 
-bool WriteBmp(const Canvas& c, const std::string& path) {
-    // 24-bit BMP, rows bottom-up, each row padded to four bytes.
-    int rowBytes = (c.w * 3 + 3) & ~3;
-    std::uint32_t dataSize = rowBytes * c.h;
-    std::vector<std::uint8_t> out(54 + dataSize, 0);
-    auto put16 = [&](int at, std::uint32_t v) {
-        out[at] = v & 255;
-        out[at + 1] = (v >> 8) & 255;
-    };
-    auto put32 = [&](int at, std::uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, 54 + dataSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, c.w);
-    put32(22, c.h);
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, dataSize);
-    put32(38, 2835);  // 72 dpi
-    put32(42, 2835);
-    for (int y = 0; y < c.h; ++y) {
-        std::uint8_t* row = &out[54 + (c.h - 1 - y) * rowBytes];
-        for (int x = 0; x < c.w; ++x) {
-            Rgb p = c.at(x, y);
-            row[x * 3] = p.b;
-            row[x * 3 + 1] = p.g;
-            row[x * 3 + 2] = p.r;
-        }
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
-}
+namespace {
 
-bool WritePng(const Canvas& c, const std::string& path) {
+// The canvas as an RGB surface, for SDL's and SDL_image's writers.
+SDL_Surface* ToSurface(const Canvas& c) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 24, SDL_PIXELFORMAT_RGB24);
-    if (!s) return false;
+    if (!s) return nullptr;
     for (int y = 0; y < c.h; ++y) {
         auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
         for (int x = 0; x < c.w; ++x) {
@@ -257,6 +220,24 @@ bool WritePng(const Canvas& c, const std::string& path) {
             row[x * 3 + 2] = p.b;
         }
     }
+    return s;
+}
+
+}  // namespace
+
+// A 24-bit BMP. SDL leaves the resolution fields at 0 where the pictures in graphic/ were first
+// written with 72 dpi; nothing reads them, and the pixels are the same.
+bool WriteBmp(const Canvas& c, const std::string& path) {
+    SDL_Surface* s = ToSurface(c);
+    if (!s) return false;
+    bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+bool WritePng(const Canvas& c, const std::string& path) {
+    SDL_Surface* s = ToSurface(c);
+    if (!s) return false;
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
