@@ -8,6 +8,7 @@
 
 #include "kit_backend.h"
 #include "kit_internal.h"
+#include "kit_lang.h"
 
 namespace kit {
 
@@ -145,6 +146,7 @@ void KitReset() {
     kit::ResetPictures();
     kit::ResetRaster();
     kit::ResetKeys();
+    KitUseOwnTexts();
     kit::SdlBackend.reset();
     kit::HeadlessBackend.reset();
     const kit::Backend* backend = run.backend;

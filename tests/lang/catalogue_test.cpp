@@ -10,6 +10,7 @@
 #include "common/run.h"
 #include "common/temp_dir.h"
 #include "kit.h"
+#include "kit_control.h"
 #include "kit_lang.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +237,14 @@ TEST_F(Catalogue, ChoosingFromTheEnvironmentNeedsNoGeneratedLocale) {
     EXPECT_STREQ(LocalizeText("時間切れ"), "時間切れ");
     for (const char* name : names) unsetenv(name);
     for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
+}
+
+TEST_F(Catalogue, KitResetGoesBackToTheGamesOwnTexts) {
+    ASSERT_TRUE(KitUseCatalogue(Compile("en", "msgid \"時間切れ\"\nmsgstr \"Time up\"\n")));
+    ASSERT_STREQ(LocalizeText("時間切れ"), "Time up");
+    KitSelectBackend(KitBackend::Headless);
+    KitReset();
+    EXPECT_STREQ(LocalizeText("時間切れ"), "時間切れ");
 }
 
 TEST(LocaleFolder, ABuildFolderProgramFindsTheCataloguesBesideIt) {
