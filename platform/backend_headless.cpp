@@ -10,6 +10,7 @@
 #include "gamepad.h"
 #include "kit_backend.h"
 #include "kit_internal.h"
+#include "music_length.h"
 
 namespace kit {
 
@@ -122,9 +123,11 @@ bool Resize(int, int) {
     return true;
 }
 
-bool StartMusic(Mix_Music* music, const char*, const std::vector<std::uint8_t>&, bool) {
-    double seconds = Mix_MusicDuration(music);
-    state.musicDurationNs = seconds > 0 ? std::llround(seconds * 1e9) : 0;
+bool StartMusic(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool) {
+    // An MP3 lasts as long as its decoded samples; SDL_mixer's duration is only an estimate for it.
+    std::int64_t ns = Mix_GetMusicType(music) == MUS_MP3 ? Mp3PlayingNs(path, bytes) : -1;
+    double seconds = ns < 0 ? Mix_MusicDuration(music) : 0;
+    state.musicDurationNs = ns >= 0 ? ns : seconds > 0 ? std::llround(seconds * 1e9) : 0;
     state.musicStartNs = state.musicClockNs;
     return true;
 }

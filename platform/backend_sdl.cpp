@@ -18,6 +18,7 @@
 #include "gamepad.h"
 #include "kit_backend.h"
 #include "kit_internal.h"
+#include "music_length.h"
 
 namespace kit {
 
@@ -430,12 +431,23 @@ bool Resize(int width, int height) {
     return true;
 }
 
-bool StartMusic(Mix_Music* music, const char*, const std::vector<std::uint8_t>&, bool loop) {
-    return Mix_PlayMusic(music, loop ? -1 : 1) == 0;
-}
+// An MP3 at another rate than the mixer's plays from a copy converted whole (music_length.h).
+Mix_Music* converted = nullptr;
+std::vector<std::uint8_t> convertedBytes;
 
 void StopMusic() {
     Mix_HaltMusic();
+    if (converted) Mix_FreeMusic(converted);
+    converted = nullptr;
+    convertedBytes = {};
+}
+
+bool StartMusic(Mix_Music* music, const char*, const std::vector<std::uint8_t>& bytes, bool loop) {
+    StopMusic();
+    if (Mix_GetMusicType(music) == MUS_MP3) converted = Mp3AtMixerRate(bytes, &convertedBytes);
+    if (Mix_PlayMusic(converted ? converted : music, loop ? -1 : 1) == 0) return true;
+    StopMusic();
+    return false;
 }
 
 bool MusicPlaying(bool) {

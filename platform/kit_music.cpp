@@ -53,7 +53,9 @@ void MusicOpen() {
         return;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // The mixer runs at 44.1 kHz whatever the device's own rate (SDL converts the mixed stream),
+    // so pieces at that rate reach it unconverted.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         Log("no sound device: %s", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
