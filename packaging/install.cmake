@@ -126,7 +126,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Guide a survivor through twelve stages of a capsizing ship towards the\n\
 deck. Each stage lies in darkness except for a small light around the\n\
 player; one time limit runs over the whole game and the ship floods as it\n\
-runs down. Played with the keyboard in an 800x600 window.")
+runs down. Played with the keyboard or a gamepad in an 800x600 window.")
 # Installed with DESTDIR under the prefix /usr, so that the install step sees the prefix the
 # package will have (the desktop entry names the game's full path).
 set(CPACK_SET_DESTDIR ON)

@@ -64,11 +64,13 @@ desktop-file-validate "$desktop" >"$WORK/desktop.txt" 2>&1 || fail "desktop-file
 # needs no network; everything else about them is checked.
 appstreamcli validate --pedantic --no-net "$metainfo" >"$WORK/appstream.txt" 2>&1 ||
     fail "appstreamcli validate: $(cat "$WORK/appstream.txt")"
-grep -qE '^[EWIP]:' "$WORK/appstream.txt" && fail "appstreamcli validate has remarks: $(cat "$WORK/appstream.txt")"
+# Its info and pedantic remarks (none today) are shown: AppStream's newer releases add some for
+# what older ones require, so only its own verdict decides.
+sed 's/^/  appstreamcli /' "$WORK/appstream.txt"
 # The same across the installed tree: the desktop entry and icons the metadata names.
 appstreamcli validate-tree --pedantic --no-net "$root" >"$WORK/appstream-tree.txt" 2>&1 ||
     fail "appstreamcli validate-tree: $(cat "$WORK/appstream-tree.txt")"
-e2e_log "desktop-file-validate and appstreamcli validate --pedantic: clean"
+e2e_log "desktop-file-validate and appstreamcli validate --pedantic: passed"
 
 grep -qxF "<id>$id</id>" <(sed 's/^ *//' "$metainfo") || fail "the metadata's id is not $id"
 grep -qxF "<launchable type=\"desktop-id\">$id.desktop</launchable>" <(sed 's/^ *//' "$metainfo") ||
@@ -85,7 +87,9 @@ for shot in $shots; do
 done
 [ "$(grep -c '<caption>' "$metainfo")" = "$(wc -w <<<"$shots")" ] || fail "a screenshot lacks its caption"
 grep -q '<content_rating type="oars-' "$metainfo" || fail "the metadata has no content rating"
-grep -q '<control>keyboard</control>' "$metainfo" || fail "the metadata does not name the keyboard"
+for control in keyboard gamepad; do
+    grep -q "<control>$control</control>" "$metainfo" || fail "the metadata does not name the $control"
+done
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$exec_line" = /usr/games/brakmoor ] || fail "the desktop entry starts '$exec_line', not /usr/games/brakmoor"
