@@ -7,7 +7,45 @@
 #include "game_folder.h"
 #include "kit_control.h"
 #include "kit_lang.h"
+#include "kit_present.h"
 #include "options.h"
+#include "settings.h"
+
+namespace {
+
+// The window as the player last left it, with the command line's choices over it; written back
+// whenever the player changes it. The file cannot stop the game: a broken one gives the defaults,
+// one that cannot be written is not written.
+void SetUpPresentation(const AppOptions& options) {
+    static const std::string path = SettingsPath();
+    static KitPresentation onDisk;
+    const std::string note = LoadSettings(path, &onDisk);
+    if (!note.empty())
+        KitLogLine(note.c_str());
+    else if (!path.empty())
+        KitLogLine(("settings file " + path).c_str());
+    KitPresentation chosen = onDisk;
+    if (options.fullscreen) chosen.fullscreen = *options.fullscreen;
+    if (options.scale) {
+        chosen.scale = *options.scale;
+        chosen.windowWidth = chosen.windowHeight = 0;  // a scale asked for beats the size last left
+    }
+    if (options.scaling) chosen.scaling = *options.scaling;
+    KitSetPresentation(chosen);
+    KitOnPresentationChange([](const KitPresentation& now) {
+        static bool told = false;
+        if (now == onDisk) return;
+        std::string error;
+        if (SaveSettings(path, now, &error)) {
+            onDisk = now;
+        } else if (!told) {
+            KitLogLine(error.c_str());
+            told = true;
+        }
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     AppOptions options;
@@ -41,5 +79,6 @@ int main(int argc, char** argv) {
     // catalogues beside the program.
     KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), KitLocaleFolder());
     KitSelectBackend(KitBackend::Sdl);
+    SetUpPresentation(options);
     return GameMain();
 }

@@ -1,6 +1,7 @@
 // The SDL backend: a real window that shows the framebuffer, paced at 60 frames a second by
 // vsync where it truly holds 60 Hz and by a sleep-based timer otherwise; one instance at a time;
-// everything stands still while the window is inactive.
+// everything stands still while the window is inactive. The window opens scaled to the desktop,
+// may be resized and made fullscreen; the frame inside is scaled to fit (present.cpp).
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,11 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "gamepad.h"
 #include "kit_backend.h"
 #include "kit_internal.h"
+#include "present.h"
 #include "music_length.h"
 
 namespace kit {
@@ -37,6 +41,17 @@ struct Window {
     bool minimized = false;
     // Keys pressed since the last sample: a tap shorter than a frame still counts once.
     bool pressedSinceSample[SDL_NUM_SCANCODES] = {};
+    // Keys that toggled fullscreen: never the game's, until released.
+    bool toggleKey[SDL_NUM_SCANCODES] = {};
+    // Without an accelerated renderer the frame goes straight onto the window's own surface.
+    SurfacePresenter surface;
+    bool fullscreen = false;
+    int scale = 1;                  // the window's multiple of the screen while the player leaves it be
+    int givenW = 0, givenH = 0;     // the window size we asked for last
+    bool playerSized = false;       // the player resized or maximised the window
+    SDL_Rect restore{};             // the window's place and size to come back to from fullscreen
+    bool decorationsKnown = false;  // the window manager's frame has been seen
+    std::int64_t openedNs = 0;
 };
 
 // --- Pacing: vsync while it is trusted, else deadlines anchor + n / 60 s ---
@@ -98,13 +113,203 @@ void Reanchor() {
     pace.paceFrame = 0;
 }
 
+// The screen the game sets on its first frame: the window is sized for it from the start, so
+// that it does not jump a frame later.
+constexpr int GameWidth = 800, GameHeight = 600;
+
+const char* ScalingLabel() {
+    switch (Presentation().scaling) {
+    case KitScaling::Fit:
+        return "fit";
+    case KitScaling::Smooth:
+        return "smooth";
+    case KitScaling::Integer:
+        break;
+    }
+    return "integer";
+}
+
+// Only drivers that show a window: the one the player names in SDL_VIDEODRIVER, or X11 or
+// Wayland where their display variable is set. Left to itself, SDL falls back to its offscreen
+// driver, and a game nobody can see runs until it is killed.
+bool StartVideo() {
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    if (named && *named) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        std::fprintf(stderr, "Brakmoor: video driver %s could not start: %s\n", named, SDL_GetError());
+        Log("video driver %s could not start: %s", named, SDL_GetError());
+        return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+    if (!hasX11 && !hasWayland) {
+        std::fprintf(stderr,
+                     "Brakmoor: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                     "(SDL_VIDEODRIVER may name a video driver).\n");
+        Log("no display found: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return false;
+    }
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!((hasX11 && std::strcmp(driver, "x11") == 0) ||
+              (hasWayland && std::strcmp(driver, "wayland") == 0)))
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (started) return true;
+        tried += std::string(tried.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    if (tried.empty()) tried = "this SDL has neither an X11 nor a Wayland driver";
+    std::fprintf(stderr, "Brakmoor: no display found (%s).\n", tried.c_str());
+    Log("no display found (%s)", tried.c_str());
+    return false;
+}
+
+SDL_Rect UsableArea(int display) {
+    SDL_Rect r{0, 0, GameWidth, GameHeight};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0) SDL_GetDisplayBounds(display, &r);
+    return r;
+}
+
+// Drawable pixels per window unit: above 1 where the desktop has a content scale.
+double PixelRatio() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(win.window, &w, &h);
+    SDL_GetWindowSizeInPixels(win.window, &pw, &ph);
+    return w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
+}
+
+// The window's size in window mode, in window units: the size the player last gave it, where it
+// still fits; else the scale asked for, or the largest that fits within 90 % of the desktop.
+// Sizes count in drawable pixels so that whole multiples stay whole on a scaled desktop.
+void ChooseWindowSize(const SDL_Rect& usable, int decoW, int decoH, double ratio, int* w, int* h) {
+    const KitPresentation& p = Presentation();
+    const int fitW = usable.w - decoW, fitH = usable.h - decoH;
+    win.playerSized =
+        p.windowWidth > 0 && p.windowHeight > 0 && p.windowWidth <= fitW && p.windowHeight <= fitH;
+    if (win.playerSized) {
+        *w = p.windowWidth;
+        *h = p.windowHeight;
+        return;
+    }
+    const int pixelsW = static_cast<int>(usable.w * ratio), pixelsH = static_cast<int>(usable.h * ratio);
+    const int most = std::max(
+        1, std::min(static_cast<int>(fitW * ratio) / GameWidth, static_cast<int>(fitH * ratio) / GameHeight));
+    win.scale = p.scale > 0 ? std::min(p.scale, most)
+                            : StartScale(GameWidth, GameHeight, pixelsW, pixelsH,
+                                         static_cast<int>(decoW * ratio), static_cast<int>(decoH * ratio));
+    *w = static_cast<int>(std::lround(win.scale * GameWidth / ratio));
+    *h = static_cast<int>(std::lround(win.scale * GameHeight / ratio));
+}
+
+void GiveSize(int w, int h) {
+    win.givenW = w;
+    win.givenH = h;
+    SDL_SetWindowSize(win.window, w, h);
+}
+
+// Centres the window, decorations included, on the usable area of its display.
+void CentreWindow(int w, int h) {
+    const SDL_Rect usable = UsableArea(std::max(0, SDL_GetWindowDisplayIndex(win.window)));
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int x = usable.x + std::max(0, (usable.w - w - left - right) / 2) + left;
+    const int y = usable.y + std::max(0, (usable.h - h - top - bottom) / 2) + top;
+    SDL_SetWindowPosition(win.window, x, y);
+    win.restore = {x, y, w, h};
+}
+
+// Once the window manager has framed the window, its decorations count: size and place again,
+// unless the player has taken the window over meanwhile.
+void SettleDecorations() {
+    if (win.decorationsKnown || !win.window) return;
+    if (win.fullscreen || win.playerSized || MonotonicNs() - win.openedNs > 3'000'000'000) {
+        win.decorationsKnown = true;
+        return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0)
+        return;
+    win.decorationsKnown = true;
+    int w, h;
+    ChooseWindowSize(UsableArea(std::max(0, SDL_GetWindowDisplayIndex(win.window))), left + right,
+                     top + bottom, PixelRatio(), &w, &h);
+    if (w != win.givenW || h != win.givenH) {
+        GiveSize(w, h);
+        Log("window %d x %d within the decorations (scale %d)", w, h, win.scale);
+    }
+    CentreWindow(w, h);
+}
+
+void Redraw() {
+    shown.mustShow = true;
+    win.surface.Invalidate();
+}
+
+// Borderless fullscreen on the window's display, and back to the window's earlier size and
+// place.
+void SetFullscreen(bool on) {
+    if (on == win.fullscreen || !win.window) return;
+    if (on) {
+        SDL_GetWindowPosition(win.window, &win.restore.x, &win.restore.y);
+        SDL_GetWindowSize(win.window, &win.restore.w, &win.restore.h);
+    }
+    if (SDL_SetWindowFullscreen(win.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log("fullscreen could not be %s: %s", on ? "entered" : "left", SDL_GetError());
+        return;
+    }
+    win.fullscreen = on;
+    if (!on) {
+        GiveSize(win.restore.w, win.restore.h);
+        SDL_SetWindowPosition(win.window, win.restore.x, win.restore.y);
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    Presentation().fullscreen = on;
+    PresentationChanged();
+    Redraw();
+    if (on)
+        Log("fullscreen");
+    else
+        Log("windowed, %d x %d at %d, %d", win.restore.w, win.restore.h, win.restore.x, win.restore.y);
+}
+
+// A new size from the window manager. One that is not the size we gave is the player's own
+// (dragged, maximised), to be remembered; sizes of fullscreen, and stale ones queued before a
+// later change, are not.
+void WindowSized(int w, int h) {
+    Redraw();
+    if (win.fullscreen || (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN)) return;
+    int nowW = 0, nowH = 0;
+    SDL_GetWindowSize(win.window, &nowW, &nowH);
+    if (w != nowW || h != nowH || (w == win.givenW && h == win.givenH)) return;
+    win.playerSized = true;
+    win.givenW = w;
+    win.givenH = h;
+    Presentation().windowWidth = w;
+    Presentation().windowHeight = h;
+    PresentationChanged();
+    Log("window resized to %d x %d", w, h);
+}
+
+bool TogglesFullscreen(const SDL_Keysym& key) {
+    if (key.scancode == SDL_SCANCODE_F11) return true;
+    return (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
+           (key.mod & KMOD_ALT) && !(key.mod & (KMOD_CTRL | KMOD_GUI | KMOD_SHIFT));
+}
+
 bool MakeTexture(int width, int height) {
     if (win.texture) SDL_DestroyTexture(win.texture);
     win.texture =
         SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!win.texture) return false;
     SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
-    SDL_RenderSetLogicalSize(win.renderer, width, height);
+    SDL_SetTextureScaleMode(win.texture, Presentation().scaling == KitScaling::Smooth ? SDL_ScaleModeLinear
+                                                                                      : SDL_ScaleModeNearest);
     shown.mustShow = true;
     return true;
 }
@@ -123,74 +328,109 @@ bool RasterisedOnCpu(const SDL_RendererInfo& info) {
            std::strstr(r, "Software Rasterizer") || std::strstr(r, "swrast");
 }
 
-// An accelerated renderer is worth having only for vsync. Without it, the software renderer
-// puts the framebuffer on the window through the system's shared memory: the cheapest way
-// there, where a GPU-less OpenGL would burn a core rasterising one textured square.
-bool CreateRenderer(bool accelerated) {
+void DropRenderer() {
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     win.texture = nullptr;
     win.renderer = nullptr;
+}
+
+// With a GPU, an accelerated renderer scales for free, with vsync where the display runs at
+// 60 Hz. Without one, the frame goes onto the window's own surface (the X server's shared
+// memory), scaled on the CPU and sent only where it changed: a GPU-less OpenGL would burn a
+// core rasterising one textured square, and SDL's software renderer sends the whole window on
+// every present.
+bool CreateRenderer(bool accelerated, bool vsync) {
+    DropRenderer();
+    win.surface.Reset();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (accelerated)
-        win.renderer =
-            SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!win.renderer) {
-        Log("renderer could not be created: %s", SDL_GetError());
-        return false;
+    pace.vsync = false;
+    const char* name = "window surface";
+    if (accelerated) {
+        win.renderer = SDL_CreateRenderer(win.window, -1,
+                                          SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        SDL_RendererInfo info{};
+        if (win.renderer) SDL_GetRendererInfo(win.renderer, &info);
+        if (win.renderer && RasterisedOnCpu(info)) {
+            Log("OpenGL is rasterised on the CPU here");
+            DropRenderer();
+        }
+        if (win.renderer) {
+            name = info.name ? info.name : "?";
+            pace.vsync = vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        }
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(win.renderer, &info);
-    if (accelerated && RasterisedOnCpu(info)) {
-        Log("OpenGL is rasterised on the CPU here");
-        return CreateRenderer(false);
-    }
-    const char* name = info.name ? info.name : "?";
-    pace.vsync =
-        accelerated && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && std::strcmp(name, "software") != 0;
     pace.probing = pace.vsync;
     pace.probeGood = pace.probeBad = pace.probeSlow = pace.fastStreak = 0;
     pace.lastPresentNs = 0;
     Reanchor();
-    Framebuffer& s = Screen();
-    if (!MakeTexture(s.width, s.height)) {
-        Log("screen texture could not be created: %s", SDL_GetError());
+    if (win.renderer) {
+        Framebuffer& s = Screen();
+        if (!MakeTexture(s.width, s.height)) {
+            Log("screen texture could not be created: %s", SDL_GetError());
+            return false;
+        }
+    } else if (!SDL_GetWindowSurface(win.window)) {
+        Log("the window has no surface to draw on: %s", SDL_GetError());
         return false;
     }
-    Log("renderer %s, %s", name, pace.vsync ? "vsync on trial" : "paced by timer");
+    Log("renderer %s, %s scaling, %s", name, ScalingLabel(),
+        pace.vsync ? "vsync on trial" : "paced by timer");
     return true;
 }
 
-void CloseWindow() {
-    if (win.texture) SDL_DestroyTexture(win.texture);
-    if (win.renderer) SDL_DestroyRenderer(win.renderer);
-    if (win.window) SDL_DestroyWindow(win.window);
-    win.texture = nullptr;
-    win.renderer = nullptr;
-    win.window = nullptr;
+// Vsync let us down: the timer paces from now on, on the same renderer where it can.
+bool DropVsync() {
+    if (win.renderer && SDL_RenderSetVSync(win.renderer, 0) == 0) {
+        pace.vsync = pace.probing = false;
+        Reanchor();
+        Log("paced by timer");
+        return true;
+    }
+    return CreateRenderer(win.renderer != nullptr, false);
 }
 
-bool OpenWindow(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log("video could not start: %s", SDL_GetError());
-        return false;
-    }
-    Uint32 flags = SDL_WINDOW_HIDDEN | (win.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    win.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+void CloseWindow() {
+    DropRenderer();
+    if (win.window) SDL_DestroyWindow(win.window);
+    win.window = nullptr;
+    win.surface.Reset();
+}
+
+bool OpenWindow() {
+    if (!StartVideo()) return false;
+    win.fullscreen = !win.windowed || Presentation().fullscreen;
+    const SDL_Rect usable = UsableArea(0);
+    int w, h;
+    ChooseWindowSize(usable, 0, 0, 1.0, &w, &h);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    win.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!win.window) {
         Log("window could not be created: %s", SDL_GetError());
         return false;
     }
+    const double ratio = PixelRatio();
+    if (ratio != 1.0) ChooseWindowSize(usable, 0, 0, ratio, &w, &h);
+    GiveSize(w, h);
+    CentreWindow(w, h);
     // Trust vsync only on a 60 Hz display, and only once presents are seen to wait for it.
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(win.window);
     bool sixty = SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate == 60;
-    Log("window %d x %d, %s, video driver %s, display %d Hz", width, height,
-        win.windowed ? "windowed" : "full screen", SDL_GetCurrentVideoDriver(), mode.refresh_rate);
-    if (!CreateRenderer(sixty)) return false;
+    if (win.playerSized)
+        Log("window %d x %d as last left", w, h);
+    else
+        Log("window %d x %d (scale %d on a usable %d x %d)", w, h, win.scale, usable.w, usable.h);
+    Log("%s, %s scaling, %.2f pixels per unit, video driver %s, display %d Hz",
+        win.fullscreen ? "fullscreen" : "windowed", ScalingLabel(), ratio, SDL_GetCurrentVideoDriver(),
+        mode.refresh_rate);
+    if (!CreateRenderer(true, sixty)) return false;
     SDL_ShowWindow(win.window);
-    SDL_ShowCursor(SDL_ENABLE);
+    SDL_ShowCursor(win.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    win.openedNs = MonotonicNs();
+    // Choices given on the command line are remembered like the player's own.
+    PresentationChanged();
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
     return true;
@@ -201,8 +441,16 @@ void HandleEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         win.closed = true;
     } else if (e.type == SDL_KEYDOWN) {
-        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+        const bool known = e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES;
+        if (TogglesFullscreen(e.key.keysym)) {
+            if (known) win.toggleKey[e.key.keysym.scancode] = true;
+            if (!e.key.repeat) SetFullscreen(!win.fullscreen);
+        } else if (known) {
             win.pressedSinceSample[e.key.keysym.scancode] = true;
+        }
+    } else if (e.type == SDL_KEYUP) {
+        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+            win.toggleKey[e.key.keysym.scancode] = false;
     } else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -227,11 +475,14 @@ void HandleEvent(const SDL_Event& e) {
             break;
         }
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            WindowSized(e.window.data1, e.window.data2);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            shown.mustShow = true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            Redraw();
             break;
         default:
             break;
@@ -247,7 +498,10 @@ void SampleKeyboard() {
     KeySet down{};
     for (int code = 0; code < 256; ++code) {
         int sc = ScancodeFor(code);
-        down[code] = sc != SDL_SCANCODE_UNKNOWN && (now[sc] || win.pressedSinceSample[sc]);
+        if (sc != SDL_SCANCODE_UNKNOWN && win.toggleKey[sc] && !now[sc])
+            win.toggleKey[sc] = false;  // up unseen
+        down[code] =
+            sc != SDL_SCANCODE_UNKNOWN && !win.toggleKey[sc] && (now[sc] || win.pressedSinceSample[sc]);
     }
     SampleKeys(down);
     std::fill(std::begin(win.pressedSinceSample), std::end(win.pressedSinceSample), false);
@@ -270,7 +524,7 @@ void Pace() {
             ++pace.probeSlow;
         if (pace.probeBad >= 5 || pace.probeSlow >= 30) {
             Log("vsync does not hold 60 Hz");
-            if (!CreateRenderer(false)) win.closed = true;
+            if (!DropVsync()) win.closed = true;
         } else if (pace.probeGood >= 20) {
             pace.probing = false;
             Log("vsync holds 60 Hz: pacing by vsync");
@@ -283,7 +537,7 @@ void Pace() {
         pace.fastStreak = interval >= 0 && interval < 12'000'000 ? pace.fastStreak + 1 : 0;
         if (pace.fastStreak >= 10) {
             Log("vsync stopped pacing the frames");
-            if (!CreateRenderer(false)) win.closed = true;
+            if (!DropVsync()) win.closed = true;
         }
         return;
     }
@@ -335,7 +589,11 @@ bool Open(int width, int height, bool windowed) {
     win.closed = false;
     win.focused = true;
     win.minimized = false;
-    if (!OpenWindow(width, height)) return false;
+    // The window is sized for the game's own screen (GameWidth x GameHeight), set on its first
+    // frame; the framebuffer's size now is the kit's default.
+    (void)width;
+    (void)height;
+    if (!OpenWindow()) return false;
     PadsSdlOpen();
     return true;
 }
@@ -345,6 +603,7 @@ void Started() {
 }
 
 void Close() {
+    NotifyPresentation(true);
     PadsSdlClose();
     CloseWindow();
     SDL_EnableScreenSaver();
@@ -371,26 +630,42 @@ int ProcessMessages() {
         MusicPause(false);
         Reanchor();
         pace.lastPresentNs = 0;
-        shown.mustShow = true;
+        Redraw();
         Log("window active again");
     }
+    SettleDecorations();
+    NotifyPresentation(false);
     SampleKeyboard();
     return win.closed ? -1 : 0;
 }
 
+// Through the renderer: the changed band into the texture, the texture scaled onto the window's
+// drawable pixels, centred on black.
+void PresentRendered(const Framebuffer& s) {
+    // Under vsync every frame is presented: the present is what paces the loop.
+    int top = 0, bottom = s.height;
+    if (!pace.vsync && !ScreenChanged(s, &top, &bottom)) return;
+    SDL_Rect band{0, top, s.width, bottom - top};
+    SDL_UpdateTexture(win.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
+                      s.width * 4);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(win.renderer, &outW, &outH);
+    const FrameRect to =
+        FitFrame(s.width, s.height, outW, outH, Presentation().scaling == KitScaling::Integer);
+    const SDL_Rect where{to.x, to.y, to.w, to.h};
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &where);
+    SDL_RenderPresent(win.renderer);
+}
+
 void Present() {
     Framebuffer& s = Screen();
-    if (win.texture && !win.minimized) {
-        // Under vsync every frame is presented: the present is what paces the loop.
-        int top = 0, bottom = s.height;
-        if (pace.vsync || ScreenChanged(s, &top, &bottom)) {
-            SDL_Rect band{0, top, s.width, bottom - top};
-            SDL_UpdateTexture(win.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
-                              s.width * 4);
-            SDL_RenderClear(win.renderer);
-            SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-            SDL_RenderPresent(win.renderer);
-        }
+    if (win.window && !win.minimized) {
+        if (win.renderer && win.texture)
+            PresentRendered(s);
+        else if (!win.renderer)
+            win.surface.Present(win.window, s, Presentation().scaling);
     }
     Pace();
 }
@@ -420,11 +695,18 @@ void SetTitle(const char* title) {
 
 bool Resize(int width, int height) {
     if (!win.window) return true;
-    if (win.windowed) {
-        SDL_SetWindowSize(win.window, width, height);
-        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (!win.fullscreen && !win.playerSized) {
+        // The window keeps its multiple of the screen; a size the player chose stays.
+        const double ratio = PixelRatio();
+        const int w = static_cast<int>(std::lround(width * win.scale / ratio));
+        const int h = static_cast<int>(std::lround(height * win.scale / ratio));
+        if (w != win.givenW || h != win.givenH) {
+            GiveSize(w, h);
+            CentreWindow(w, h);
+        }
     }
-    if (!MakeTexture(width, height)) {
+    Redraw();
+    if (win.renderer && !MakeTexture(width, height)) {
         Log("screen texture could not be created: %s", SDL_GetError());
         return false;
     }

@@ -52,6 +52,9 @@ e2e_begin() {
     export XDG_RUNTIME_DIR=$WORK/run
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+    # The window's remembered settings: a fresh, private folder, never the developer's own.
+    export XDG_CONFIG_HOME=$WORK/config
+    mkdir "$XDG_CONFIG_HOME"
 
     # -displayfd lets the server pick a free display number itself: no races between tests.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &

@@ -243,6 +243,12 @@ int Usage() {
         "  pixel FILE X Y               r g b\n"
         "  count FILE R G B [TOL [X Y W H]]  pixels of that colour (within TOL)\n"
         "  differ A B [X Y W H]         pixels that differ at all\n"
+        "  differ-scaled SHOT REF K X Y  pixels of SHOT from (X, Y) on that differ from REF\n"
+        "                               scaled K times by pixel replication\n"
+        "  unscale SHOT K X Y W H OUT   the W x H picture of every K-th pixel from (X, Y) on:\n"
+        "                               a frame shown K times larger, back at its own size;\n"
+        "                               prints the pixels around it that are not black and\n"
+        "                               those in it that differ from their K x K block\n"
         "  similar SHOT REF TOL KEY [X Y W H [RX RY]]  share of the region's pixels within TOL\n"
         "                               of REF's (from RX, RY on); REF pixels of the KEY\n"
         "                               colour (R,G,B or none) count as black\n"
@@ -377,6 +383,45 @@ int main(int argc, char** argv) {
         for (int y = r.y0; y < r.y1; ++y)
             for (int x = r.x0; x < r.x1; ++x) n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0;
         std::printf("%ld\n", n);
+        return 0;
+    }
+    if (cmd == "differ-scaled") {
+        need(5);
+        const Picture shot = Load(argv[2]), ref = Load(argv[3]);
+        const int k = ToInt(argv[4]), x0 = ToInt(argv[5]), y0 = ToInt(argv[6]);
+        if (k < 1 || x0 < 0 || y0 < 0 || x0 + ref.w * k > shot.w || y0 + ref.h * k > shot.h)
+            Die("the scaled reference does not fit in the shot there");
+        long n = 0;
+        for (int y = 0; y < ref.h * k; ++y)
+            for (int x = 0; x < ref.w * k; ++x)
+                n += std::memcmp(shot.at(x0 + x, y0 + y), ref.at(x / k, y / k), 3) != 0;
+        std::printf("%ld\n", n);
+        return 0;
+    }
+    if (cmd == "unscale") {
+        need(7);
+        const Picture shot = Load(argv[2]);
+        const int k = ToInt(argv[3]), x0 = ToInt(argv[4]), y0 = ToInt(argv[5]), w = ToInt(argv[6]),
+                  h = ToInt(argv[7]);
+        if (k < 1 || w < 1 || h < 1 || x0 < 0 || y0 < 0 || x0 + w * k > shot.w || y0 + h * k > shot.h)
+            Die("the region reaches past the shot");
+        SDL_Surface* s = NewRgbSurface(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + 3 * x,
+                            shot.at(x0 + x * k, y0 + y * k), 3);
+        if (IMG_SavePNG(s, argv[8]) != 0) Die(std::string("cannot write ") + argv[8]);
+        SDL_FreeSurface(s);
+        const std::uint8_t black[3] = {0, 0, 0};
+        long around = 0, unlike = 0;
+        for (int y = 0; y < shot.h; ++y)
+            for (int x = 0; x < shot.w; ++x) {
+                if (x < x0 || x >= x0 + w * k || y < y0 || y >= y0 + h * k)
+                    around += std::memcmp(shot.at(x, y), black, 3) != 0;
+                else
+                    unlike += std::memcmp(shot.at(x, y), shot.at(x - (x - x0) % k, y - (y - y0) % k), 3) != 0;
+            }
+        std::printf("%ld %ld\n", around, unlike);
         return 0;
     }
     if (cmd == "similar") {

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The window as a player meets it: caption, place and size, no resizing; the title picture;
-# R, the one-second pause, the stage-1 message and the board; the arrows move the player;
+# The window as a player meets it: caption, place and size (1x on this small screen), resizable;
+# the title picture; R, the one-second pause, the stage-1 message and the board; the arrows move the player;
 # Escape does not close; the close box ends the program with 0 and Log.txt counts the frames.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
@@ -19,8 +19,8 @@ dx=$((x - (sw - w) / 2)) dy=$((y - (sh - h) / 2))
 [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] || fail "window at $x,$y is not centred on the ${sw}x$sh screen"
 
 hints=$("$PROBE" size-hints "$WIN")
-[ "$hints" = "800 600 800 600" ] ||
-    fail "size hints (min w h, max w h) are '$hints': the window could be resized or maximised"
+[ "${hints#* * }" = "0 0" ] ||
+    fail "size hints (min w h, max w h) are '$hints': the window cannot be resized or maximised"
 
 poll 10 title_shown || fail "the title picture is not on the screen (see $WORK/title.png)"
 e2e_log "title shown"

@@ -1,0 +1,259 @@
+#include "present.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace kit {
+
+FrameRect FitFrame(int frameW, int frameH, int areaW, int areaH, bool whole) {
+    if (frameW <= 0 || frameH <= 0 || areaW <= 0 || areaH <= 0) return {};
+    int k = std::min(areaW / frameW, areaH / frameH);
+    int w, h;
+    if (whole && k >= 1) {
+        w = frameW * k;
+        h = frameH * k;
+    } else if (static_cast<long long>(areaW) * frameH <= static_cast<long long>(areaH) * frameW) {
+        w = areaW;
+        h = std::max(1, static_cast<int>(static_cast<long long>(areaW) * frameH / frameW));
+    } else {
+        h = areaH;
+        w = std::max(1, static_cast<int>(static_cast<long long>(areaH) * frameW / frameH));
+    }
+    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
+}
+
+int StartScale(int frameW, int frameH, int usableW, int usableH, int decoW, int decoH) {
+    int k = 1;
+    // 10 * size <= 9 * usable: within 90 %, in whole numbers.
+    while (10LL * ((k + 1) * frameW + decoW) <= 9LL * usableW &&
+           10LL * ((k + 1) * frameH + decoH) <= 9LL * usableH)
+        ++k;
+    return k;
+}
+
+// --- SoftScaler ---
+
+void SoftScaler::Build(Axis& a, int src, int dst, bool smooth) {
+    a.base.assign(static_cast<std::size_t>(std::max(dst, 0)), 0);
+    a.frac.assign(a.base.size(), 0);
+    for (int d = 0; d < dst; ++d) {
+        if (!smooth) {
+            // The source pixel under the destination pixel's centre: at a whole multiple, each
+            // source pixel exactly k times.
+            a.base[d] = static_cast<int>((2LL * d + 1) * src / (2LL * dst));
+            continue;
+        }
+        // Pixel centres line up: s = (d + 0.5) * src / dst - 0.5, in 1/256 steps.
+        long long s256 = ((2LL * d + 1) * src * 256) / (2LL * dst) - 128;
+        s256 = std::clamp<long long>(s256, 0, (src - 1) * 256LL);
+        a.base[d] = static_cast<int>(s256 >> 8);
+        a.frac[d] = a.base[d] + 1 < src ? static_cast<std::uint16_t>(s256 & 255) : 0;
+    }
+}
+
+void SoftScaler::Axis::Span(int from, int to, bool smooth, int* first, int* last) const {
+    // A smooth destination pixel also reads base + 1.
+    int lo = smooth ? from - 1 : from;
+    *first = static_cast<int>(std::lower_bound(base.begin(), base.end(), lo) - base.begin());
+    *last = static_cast<int>(std::lower_bound(base.begin(), base.end(), to) - base.begin());
+}
+
+void SoftScaler::Configure(int srcW, int srcH, FrameRect to, bool smooth) {
+    srcW_ = srcW;
+    srcH_ = srcH;
+    to_ = to;
+    smooth_ = smooth;
+    Build(cols_, srcW, to.w, smooth);
+    Build(rows_, srcH, to.h, smooth);
+}
+
+namespace {
+
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    // Red and blue together, then green: two multiplies for three channels.
+    std::uint32_t rb = ((a & 0xFF00FF) * (256 - f) + (b & 0xFF00FF) * f) >> 8;
+    std::uint32_t g = ((a & 0x00FF00) * (256 - f) + (b & 0x00FF00) * f) >> 8;
+    return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+}  // namespace
+
+FrameRect SoftScaler::Scale(const std::uint32_t* src, int srcPitch, int left, int top, int right, int bottom,
+                            std::uint32_t* dst, int dstPitch) const {
+    int x0, x1, y0, y1;
+    cols_.Span(std::max(left, 0), std::min(right, srcW_), smooth_, &x0, &x1);
+    rows_.Span(std::max(top, 0), std::min(bottom, srcH_), smooth_, &y0, &y1);
+    if (x0 >= x1 || y0 >= y1) return {};
+    const int* cb = cols_.base.data();
+    const std::uint16_t* cf = cols_.frac.data();
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(to_.y + y) * dstPitch + to_.x;
+        const int sy = rows_.base[y];
+        if (!smooth_ && y > y0 && rows_.base[y - 1] == sy) {
+            // Same source row as the line above: copy it.
+            std::memcpy(out + x0, out - dstPitch + x0, static_cast<std::size_t>(x1 - x0) * 4);
+            continue;
+        }
+        const std::uint32_t* row = src + static_cast<std::ptrdiff_t>(sy) * srcPitch;
+        if (!smooth_) {
+            for (int x = x0; x < x1; ++x) out[x] = row[cb[x]];
+            continue;
+        }
+        const std::uint32_t fy = rows_.frac[y];
+        const std::uint32_t* below = fy ? row + srcPitch : row;
+        for (int x = x0; x < x1; ++x) {
+            const int sx = cb[x];
+            const int sx1 = cf[x] ? sx + 1 : sx;
+            std::uint32_t top = Mix(row[sx], row[sx1], cf[x]);
+            std::uint32_t low = Mix(below[sx], below[sx1], cf[x]);
+            out[x] = Mix(top, low, fy);
+        }
+    }
+    return {to_.x + x0, to_.y + y0, x1 - x0, y1 - y0};
+}
+
+// --- SurfacePresenter ---
+
+void SurfacePresenter::Reset() {
+    *this = SurfacePresenter{};
+}
+
+namespace {
+
+// Rows that differ, in runs; nearby runs merge, since every rectangle sent has a cost of its own.
+struct Band {
+    int top, bottom, left, right;
+};
+
+void ChangedBands(const Framebuffer& now, PixelVector& shown, std::vector<Band>& bands) {
+    bands.clear();
+    const int w = now.width;
+    for (int y = 0; y < now.height; ++y) {
+        const std::uint32_t* a = now.pixels.data() + static_cast<std::size_t>(y) * w;
+        std::uint32_t* b = shown.data() + static_cast<std::size_t>(y) * w;
+        if (std::memcmp(a, b, static_cast<std::size_t>(w) * 4) == 0) continue;
+        int l = 0, r = w;
+        while (a[l] == b[l]) ++l;
+        while (a[r - 1] == b[r - 1]) --r;
+        std::memcpy(b + l, a + l, static_cast<std::size_t>(r - l) * 4);
+        if (!bands.empty() && y - bands.back().bottom < 8) {
+            Band& last = bands.back();
+            last.bottom = y + 1;
+            last.left = std::min(last.left, l);
+            last.right = std::max(last.right, r);
+        } else {
+            bands.push_back({y, y + 1, l, r});
+        }
+    }
+}
+
+bool SameLayout(const SDL_PixelFormat* f) {
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+}  // namespace
+
+bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, KitScaling scaling) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || frame.width <= 0 || frame.height <= 0) return false;
+    const bool direct = SameLayout(surface->format);
+    if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ ||
+        shown_.size() != frame.pixels.size() || scaler_.Target().w == 0)
+        whole_ = true;
+    if (whole_) {
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        scaling_ = scaling;
+        FrameRect to =
+            FitFrame(frame.width, frame.height, surfaceW_, surfaceH_, scaling == KitScaling::Integer);
+        scaler_.Configure(frame.width, frame.height, to, scaling == KitScaling::Smooth);
+        if (!direct) staging_.assign(static_cast<std::size_t>(surfaceW_) * surfaceH_, 0);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    std::uint32_t* dst = direct ? static_cast<std::uint32_t*>(surface->pixels) : staging_.data();
+    const int pitch = direct ? surface->pitch / 4 : surfaceW_;
+    rects_.clear();
+    auto send = [&](const FrameRect& r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        rects_.push_back({r.x, r.y, r.w, r.h});
+        if (!direct) {
+            const std::uint32_t* from = staging_.data() + static_cast<std::size_t>(r.y) * surfaceW_ + r.x;
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+                       r.x * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, from, surfaceW_ * 4, surface->format->format,
+                              to, surface->pitch);
+        }
+    };
+    if (whole_) {
+        // Black borders around the frame, then the whole frame.
+        if (direct) {
+            for (int y = 0; y < surfaceH_; ++y)
+                std::fill_n(dst + static_cast<std::ptrdiff_t>(y) * pitch, surfaceW_, 0u);
+        } else {
+            std::fill(staging_.begin(), staging_.end(), 0u);
+        }
+        shown_.assign(frame.pixels.begin(), frame.pixels.end());
+        scaler_.Scale(shown_.data(), frame.width, 0, 0, frame.width, frame.height, dst, pitch);
+        send({0, 0, surfaceW_, surfaceH_});
+        whole_ = false;
+    } else {
+        static thread_local std::vector<Band> bands;
+        ChangedBands(frame, shown_, bands);
+        for (const Band& b : bands)
+            send(scaler_.Scale(shown_.data(), frame.width, b.left, b.top, b.right, b.bottom, dst, pitch));
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (rects_.empty()) return true;
+    return SDL_UpdateWindowSurfaceRects(window, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+// --- The player's choices ---
+
+namespace {
+
+struct Choices {
+    KitPresentation current;
+    std::function<void(const KitPresentation&)> observer;
+    bool untold = false;
+    std::int64_t changedNs = 0;
+};
+
+Choices& TheChoices() {
+    static Choices c;
+    return c;
+}
+
+}  // namespace
+
+KitPresentation& Presentation() {
+    return TheChoices().current;
+}
+
+void PresentationChanged() {
+    TheChoices().untold = true;
+    TheChoices().changedNs = MonotonicNs();
+}
+
+void NotifyPresentation(bool now) {
+    Choices& c = TheChoices();
+    if (!c.untold || (!now && MonotonicNs() - c.changedNs < 500'000'000)) return;
+    c.untold = false;
+    if (c.observer) c.observer(c.current);
+}
+
+}  // namespace kit
+
+void KitSetPresentation(const KitPresentation& presentation) {
+    kit::TheChoices().current = presentation;
+    kit::TheChoices().untold = false;
+}
+
+KitPresentation KitCurrentPresentation() {
+    return kit::TheChoices().current;
+}
+
+void KitOnPresentationChange(std::function<void(const KitPresentation&)> observer) {
+    kit::TheChoices().observer = std::move(observer);
+}

@@ -1,0 +1,82 @@
+// Showing the game's fixed-size frame in a window of any size: where the frame goes, how large the
+// window starts, and, where no GPU helps, scaling on the CPU only what changed since the last frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kit_present.h"
+#include "kit_internal.h"
+
+namespace kit {
+
+struct FrameRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const FrameRect&) const = default;
+};
+
+// Where a frameW x frameH frame goes in an areaW x areaH area, centred, its aspect kept. With
+// `whole`, the largest whole multiple that fits, so every game pixel is an exact square; an area
+// smaller than the frame itself shrinks it as `whole` off would.
+FrameRect FitFrame(int frameW, int frameH, int areaW, int areaH, bool whole);
+
+// The largest whole multiple of the frame whose window, decorations (decoW, decoH) included,
+// fits within 90 % of the usable area; 1 when not even that does.
+int StartScale(int frameW, int frameH, int usableW, int usableH, int decoW, int decoH);
+
+// Scales a 0x00RRGGBB frame into a region of a 0x00RRGGBB picture: nearest neighbour (exact
+// pixel replication at whole multiples) or bilinear. Any band of source pixels can be scaled on
+// its own, with the very result a full scale would give there.
+class SoftScaler {
+public:
+    void Configure(int srcW, int srcH, FrameRect to, bool smooth);
+    const FrameRect& Target() const { return to_; }
+    // Writes every destination pixel that depends on source columns [left, right) of rows
+    // [top, bottom); returns the destination rectangle written (empty when nothing depends).
+    FrameRect Scale(const std::uint32_t* src, int srcPitch, int left, int top, int right, int bottom,
+                    std::uint32_t* dst, int dstPitch) const;
+
+private:
+    struct Axis {
+        std::vector<int> base;            // source index per destination index
+        std::vector<std::uint16_t> frac;  // smooth: weight of base + 1, 0 to 256
+        // Destination indices [first, last) that depend on source indices [from, to).
+        void Span(int from, int to, bool smooth, int* first, int* last) const;
+    };
+    static void Build(Axis& a, int src, int dst, bool smooth);
+    int srcW_ = 0, srcH_ = 0;
+    bool smooth_ = false;
+    FrameRect to_;
+    Axis cols_, rows_;
+};
+
+// Puts frames on an SDL window's own surface (the X server's shared memory on X11), scaled by
+// SoftScaler and sent in the small rectangles that changed: the cheap way without a GPU.
+class SurfacePresenter {
+public:
+    // The next frame is drawn and sent whole (new size, exposed, back from a pause).
+    void Invalidate() { whole_ = true; }
+    void Reset();
+    // False when the window has no usable surface.
+    bool Present(SDL_Window* window, const Framebuffer& frame, KitScaling scaling);
+
+private:
+    PixelVector shown_;                   // the frame as the window shows it
+    std::vector<std::uint32_t> staging_;  // for a surface of another pixel format
+    std::vector<SDL_Rect> rects_;
+    SoftScaler scaler_;
+    bool whole_ = true;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    KitScaling scaling_ = KitScaling::Integer;
+};
+
+// The player's presentation choices for this run and what became of them (present.cpp).
+KitPresentation& Presentation();
+// Tells the observer, if any, once the choices have changed and then held still for a moment
+// (a window dragged to a new size changes it many times); `now` forces it out.
+void PresentationChanged();
+void NotifyPresentation(bool now);
+
+}  // namespace kit

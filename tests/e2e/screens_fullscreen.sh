@@ -1,0 +1,57 @@
+#!/bin/bash
+# Fullscreen and back, under a window manager, in play: F11 and then Alt+Enter make the window
+# cover the screen with the frame at the largest whole multiple, centred on black; pressed again,
+# they bring back the window's earlier size and place. The game goes on through all of it: the
+# panel clock keeps counting and the board stays.
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+. "$(dirname "$0")/screens_lib.sh"
+make_clock_glyphs
+screen_with_wm 2560x1440
+
+start_game
+wait_window
+poll 10 client_size_is 1600 1200 || fail "the window is not 1600x1200: $("$PROBE" geometry "$WIN")"
+read_geometry
+wx=$X wy=$Y
+focus_game
+press r
+poll 15 scaled_board_shown 2 0 0 || fail "no board at 2x after R (see $WORK/board.png)"
+last=$(read_clock "$WORK/board.frame.png") || fail "cannot read the clock in $WORK/board.frame.png"
+
+# The frame at 2x at ($2, $3), pixel for pixel, black around it, the board on, the clock further.
+check_frame() {  # what, x, y
+    poll 10 scaled_board_shown 2 "$2" "$3" || fail "$1: no board at 2x at $2,$3 (see $WORK/board.png)"
+    [ "$AROUND" = 0 ] || fail "$1: $AROUND pixels around the frame are not black (see $WORK/board.png)"
+    [ "$UNLIKE" = 0 ] || fail "$1: $UNLIKE pixels break the frame's 2 x 2 blocks (see $WORK/board.png)"
+    local now
+    now=$(read_clock "$WORK/board.frame.png") || fail "$1: cannot read the clock ($WORK/board.png)"
+    [ "$now" -gt "$last" ] || fail "$1: the clock went from $last to $now"
+    e2e_log "$1: frame at $2,$3, clock $last -> $now"
+    last=$now
+}
+
+toggle() {  # $1: the keys, as xdotool names them
+    focus_game
+    xdotool key --clearmodifiers "$1"
+}
+
+for keys in F11 alt+Return; do
+    toggle "$keys"
+    poll 10 client_size_is 2560 1440 || fail "$keys: the window does not cover the screen: $("$PROBE" geometry "$WIN")"
+    read_geometry
+    [ "$X" = 0 ] && [ "$Y" = 0 ] || fail "$keys: the fullscreen window is at $X,$Y"
+    # 2560 x 1440 holds the frame twice over: 1600 x 1200, centred.
+    check_frame "$keys, fullscreen" 480 120
+    toggle "$keys"
+    poll 10 client_size_is 1600 1200 || fail "$keys again: not back to 1600x1200: $("$PROBE" geometry "$WIN")"
+    read_geometry
+    [ "$X" = "$wx" ] && [ "$Y" = "$wy" ] || fail "$keys again: the window came back at $X,$Y, not $wx,$wy"
+    check_frame "$keys again, windowed" 0 0
+done
+
+grep -q "fullscreen" "$GAME_DIR/Log.txt" || fail "Log.txt does not mention fullscreen"
+"$PROBE" close "$WIN"
+wait_exit "$GAME_PID" 10
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+echo "PASS"
