@@ -14,7 +14,7 @@ esac
 packages="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libsdl2-ttf-dev libfontconfig-dev fonts-ipafont-gothic gettext libpng-dev libmpg123-dev"
 if [ "$mode" = test ]; then
-  packages="$packages googletest libgtest-dev lame imagemagick sox libsox-fmt-mp3 mpg123 xvfb xauth xdotool
+  packages="$packages googletest libgtest-dev lame imagemagick sox libsox-fmt-mp3 mpg123 xvfb xauth xdotool openbox
     x11-utils clang libbenchmark-dev
     lintian appstream desktop-file-utils man-db"
 fi
