@@ -63,11 +63,14 @@ int main(int argc, char** argv) {
         std::puts(
             "\n"
             "Keys: R starts a game, the arrow keys move, Z returns to the title; close the window to quit.\n"
+            "F11 or Alt+Enter: fullscreen on and off.\n"
             "Gamepad: D-pad or left stick moves, A or Start starts a game or returns to the\n"
             "title, B or Back returns to the title.\n"
-            "Files: data/, graphic/ and music/ in the working directory or, when it has no data/,\n"
+            "Files: data/, graphic/ and music/ in the working directory or, when it has none of them,\n"
             "in ../share/brakmoor from the program's own folder: /usr/share/brakmoor for the\n"
-            "installed /usr/games/brakmoor. Log.txt is written where the game runs.");
+            "installed /usr/games/brakmoor (a build run from its build tree uses its checkout's).\n"
+            "Log.txt is written where the game runs. The window's mode, size and scaling are\n"
+            "remembered in $XDG_CONFIG_HOME/brakmoor/settings.ini (~/.config/brakmoor/ when unset).");
         return 0;
     }
     std::string lookedIn;
