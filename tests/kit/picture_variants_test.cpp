@@ -82,6 +82,10 @@ struct Variant {
     Patch patch = NoPatch;
 };
 
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name << " (" << v.source << " through '" << v.options << "')";
+}
+
 const Variant Variants[] = {
     {"Bmp1BitPalette", "two.png", "-type Palette BMP3:", false, false},
     {"Bmp4BitPalette", "few.png", "-type Palette -compress None BMP3:", false, false},
