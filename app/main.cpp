@@ -1,14 +1,23 @@
 // The game in a real window.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game.h"
 #include "game_folder.h"
+#include "json_out.h"
 #include "kit_control.h"
 #include "kit_lang.h"
 #include "kit_present.h"
 #include "options.h"
+#include "record.h"
+#include "recording.h"
 #include "settings.h"
 
 namespace {
@@ -43,6 +52,48 @@ void SetUpPresentation(const AppOptions& options) {
             told = true;
         }
     });
+}
+
+// --play: the recorded run, checked whole before any frame; false after saying why on stderr.
+bool SetUpPlayback(const std::string& path, const std::string& digest) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "brakmoor: --play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<HeadlessEvent> events;
+    RecordingHeader header;
+    ScriptError error;
+    if (!ParseRecording(text.str(), &events, &header, &error)) {
+        std::fprintf(stderr, "brakmoor: %s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+        return false;
+    }
+    if (header.present && header.files != digest) {
+        const std::string warning = "warning: " + path + " was recorded with other game files (" +
+                                    header.files + ", these are " + digest + "): the run may go otherwise";
+        std::fprintf(stderr, "brakmoor: %s\n", warning.c_str());
+        KitLogLine(warning.c_str());
+    }
+    KitLogLine(("watching the recorded run " + path).c_str());
+    KitPlayInput(std::move(events));
+    return true;
+}
+
+// --trace: the replay runner's per-frame lines, from the window.
+bool SetUpTrace(const std::string& path, std::FILE** file) {
+    *file = std::fopen(path.c_str(), "wb");
+    if (!*file) {
+        std::fprintf(stderr, "brakmoor: --trace: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    KitRecordDraws(true);  // the trace carries each frame's texts
+    HeadlessSetFrameHook([file = *file](int frame) {
+        const std::string line = TraceLineJson(GatherFrameFacts(frame), game, KitFrameDraws());
+        std::fwrite(line.data(), 1, line.size(), file);
+    });
+    return true;
 }
 
 }  // namespace
@@ -83,5 +134,37 @@ int main(int argc, char** argv) {
     KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), KitLocaleFolder());
     KitSelectBackend(KitBackend::Sdl);
     SetUpPresentation(options);
-    return GameMain();
+
+    const bool recording = !options.noRecord;
+    const std::string digest = recording || !options.playPath.empty() ? GameFilesDigest() : "";
+    if (!options.playPath.empty() && !SetUpPlayback(options.playPath, digest)) return 2;
+    std::FILE* trace = nullptr;
+    if (!options.tracePath.empty() && !SetUpTrace(options.tracePath, &trace)) return 2;
+    std::unique_ptr<RunRecorder> recorder;
+    if (recording) {
+        RecordingHeader header;
+        header.version = BRAKMOOR_VERSION;
+        char date[32];
+        std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        header.date = date;
+        header.files = digest;
+        const std::string folder = KitStateFolder();
+        recorder =
+            std::make_unique<RunRecorder>(options.recordPath, folder.empty() ? "" : folder + "/runs", header);
+        RunRecorder* r = recorder.get();
+        KitObserveInput({[r](int frame, const bool* keys) { r->Keys(frame, keys); },
+                         [r](int frame, int ms) { r->Inactive(frame, ms); },
+                         [r](int frame) { r->Closed(frame); }});
+    }
+
+    const int result = GameMain();
+    if (recorder) recorder->Finish();
+    if (trace && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "brakmoor: --trace: cannot write %s\n", options.tracePath.c_str());
+        if (result == 0) return 1;
+    }
+    return result;
 }

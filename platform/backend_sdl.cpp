@@ -11,6 +11,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -625,9 +626,11 @@ int ProcessMessages() {
         // Everything stands still until the window is back: no frame, no music, no CPU.
         Log("window inactive: game paused");
         MusicPause(true);
+        const std::int64_t pausedAt = MonotonicNs();
         while (!win.closed && (!win.focused || win.minimized))
             if (SDL_WaitEventTimeout(&e, 250)) HandleEvent(e);
         MusicPause(false);
+        NoteInactive(static_cast<int>(std::min<std::int64_t>((MonotonicNs() - pausedAt) / 1'000'000, INT_MAX)));
         Reanchor();
         pace.lastPresentNs = 0;
         Redraw();

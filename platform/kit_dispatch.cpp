@@ -64,7 +64,8 @@ int InitKit() {
     }
     run.initialized = true;
     run.closed = false;
-    kit::LogOpen();
+    // The window's log goes to the state folder when the game's own cannot be written.
+    kit::LogOpen(run.backend == &kit::SdlBackend);
     kit::Log("kit start, %s backend", run.backend->name);
     kit::ResizeScreen(run.startWidth, run.startHeight);
     if (!run.backend->open(run.startWidth, run.startHeight, run.windowed)) {
@@ -121,7 +122,10 @@ int SetScreenMode(int width, int height, int /*bits*/, int /*refresh*/) {
 
 int ProcessFrameMessages() {
     if (!run.initialized || run.closed) return -1;
-    if (run.backend->processMessages() != 0) run.closed = true;
+    if (run.backend->processMessages() != 0) {
+        run.closed = true;
+        kit::NoteClosed();
+    }
     return run.closed ? -1 : 0;
 }
 

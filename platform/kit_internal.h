@@ -37,9 +37,17 @@ void SetSampledKey(int code, bool down);  // tools that drive the rules without 
 void ResetKeys();
 // DirectInput key code to the SDL scancode of the same physical key (kit_keycodes.cpp).
 int ScancodeFor(int code);
+// What the input observer and a played run must hear of besides the samples (kit_input.cpp).
+void NoteInactive(int ms);
+void NoteClosed();
+// Replaces the sample with a played run's keys while it lasts, then tells the observer.
+void FeedAndObserve(KeySet* sampled);
+void ResetInput();
 
 // --- Log (kit_log.cpp) ---
-void LogOpen();
+// Log.txt where the game runs; with stateFallback, in the state folder when that cannot be
+// written (an installed game run by a user).
+void LogOpen(bool stateFallback = false);
 void LogClose();
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -12,6 +12,7 @@ KeySet sampled{};
 void SampleKeys(const KeySet& down) {
     sampled = down;
     SamplePads(&sampled);  // keyboard and pads together: a key held on either counts
+    FeedAndObserve(&sampled);
 }
 
 void SetSampledKey(int code, bool down) {
@@ -21,6 +22,7 @@ void SetSampledKey(int code, bool down) {
 void ResetKeys() {
     sampled.fill(false);
     ResetPads();
+    ResetInput();
 }
 
 }  // namespace kit

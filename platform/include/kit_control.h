@@ -72,3 +72,32 @@ void HeadlessSetFrameHook(std::function<void(int frame)> hook);
 void HeadlessSetKeyDown(int code, bool down);
 // Simulated time since InitKit, in milliseconds.
 double HeadlessClockMs();
+
+// --- The keys the game sees, watched and fed (either backend) ---
+
+// Told of what a run's input script holds, as it happens: a recorder writes exactly what the
+// game saw. Frames are those the events take effect before, as in HeadlessEvent.
+struct KitInputObserver {
+    // Every sample, with the keys down (DirectInput codes) for the coming frame.
+    std::function<void(int frame, const bool* keys)> keys;
+    // The window was inactive for ms milliseconds before the frame.
+    std::function<void(int frame, int ms)> inactive;
+    // The window was closed before the frame.
+    std::function<void(int frame)> closed;
+};
+void KitObserveInput(KitInputObserver observer);
+
+// The game sees these events' keys in place of the keyboard's and the pads' until the run they
+// describe is over: at its close, or after its last event without one. Then the player takes
+// over. Inactive spells are not played again (the game stands still in them anyway); pad and
+// stick commands are not played.
+void KitPlayInput(std::vector<HeadlessEvent> events);
+// True while a played run still decides the keys.
+bool KitPlayingInput();
+
+// The game's state folder: $XDG_STATE_HOME/brakmoor, or ~/.local/state/brakmoor when that is
+// unset (recorded runs, and the log when the game's own folder cannot be written); "" when
+// neither variable gives an absolute path.
+std::string KitStateFolder();
+// Makes a folder and its parents; true if it is there afterwards.
+bool KitMakeFolders(const std::string& path);

@@ -55,6 +55,8 @@ e2e_begin() {
     # The window's remembered settings: a fresh, private folder, never the developer's own.
     export XDG_CONFIG_HOME=$WORK/config
     mkdir "$XDG_CONFIG_HOME"
+    # Recorded runs (and a log that cannot go where the game runs): private too.
+    export XDG_STATE_HOME=$WORK/state
 
     # -displayfd lets the server pick a free display number itself: no races between tests.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &

@@ -21,6 +21,9 @@ struct FrameFacts {
     KitMusicInfo music;
 };
 
+// What the kit can tell of the frame just presented (frame_facts.cpp: links with the kit).
+FrameFacts GatherFrameFacts(int frame);
+
 // One trace line, newline included: the state fields and the frame's texts.
 std::string TraceLineJson(const FrameFacts& facts, const GameState& state,
                           const std::vector<KitDrawOp>& draws);

@@ -11,6 +11,7 @@
 #include "kit_control.h"
 #include "kit_lang.h"
 #include "options.h"
+#include "recording.h"
 #include "script.h"
 
 namespace {
@@ -42,15 +43,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
-}
-
-FrameFacts GatherFacts(int frame) {
-    FrameFacts facts;
-    facts.frame = frame;
-    facts.hasPlayerSprite = KitImageSource(game.playerSprite, &facts.playerSprite);
-    if (!facts.hasPlayerSprite) facts.playerSprite.clear();
-    facts.music = KitMusicState();
-    return facts;
 }
 
 }  // namespace
@@ -85,10 +77,14 @@ int main(int argc, char** argv) {
             return kExitBadArguments;
         }
         ScriptError scriptError;
-        if (!ParseInputScript(text, &events, &scriptError)) {
+        RecordingHeader header;
+        if (!ParseRecording(text, &events, &header, &scriptError)) {
             Complain(options.input + ":" + std::to_string(scriptError.line) + ": " + scriptError.message);
             return kExitBadArguments;
         }
+        if (header.present && header.files != GameFilesDigest())
+            Complain("warning: " + options.input + " was recorded with other game files (" + header.files +
+                     "): the run may go otherwise");
     }
 
     std::FILE* trace = nullptr;
@@ -109,7 +105,7 @@ int main(int argc, char** argv) {
         for (const FrameFile& f : options.states) wantState |= f.frame == frame;
         if (!trace && !wantState && options.draws.empty() && options.screenshots.empty()) return;
 
-        FrameFacts facts = GatherFacts(frame);
+        FrameFacts facts = GatherFrameFacts(frame);
         if (trace && !traceFailed) {
             std::string line = TraceLineJson(facts, game, KitFrameDraws());
             traceFailed = std::fwrite(line.data(), 1, line.size(), trace) != line.size();

@@ -226,6 +226,13 @@ bool ScriptKeyCode(std::string_view name, int* code) {
     return false;
 }
 
+const char* ScriptKeyName(int code) {
+    for (const KeyName& key : kKeyNames) {
+        if (key.code == code) return key.name.data();
+    }
+    return nullptr;
+}
+
 bool ScriptPadButton(std::string_view name, unsigned* bit) {
     for (const PadButtonName& button : kPadButtonNames) {
         if (button.name == name) {

@@ -328,6 +328,14 @@ void PrintExplore(const ExploreReport& report) {
     std::printf("  %s\n", report.verdict.sound ? "sound" : "NOT SOUND");
 }
 
+// The route as the arrows pressed, one letter each (U, D, L, R): a script can type it.
+std::string RouteKeys(const std::vector<RouteStep>& route) {
+    std::string keys;
+    for (const RouteStep& step : route)
+        keys += step.dirY < 0 ? 'U' : step.dirY > 0 ? 'D' : step.dirX < 0 ? 'L' : 'R';
+    return keys;
+}
+
 std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* routeGame,
                        const ExploreReport* explore) {
     std::string out = "{\"stages\":[";
@@ -338,8 +346,8 @@ std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* r
         out += (i ? "," : "") + std::string("{\"stage\":") + std::to_string(c.stage) +
                ",\"sound\":" + Bool(c.verdict.sound) + ",\"lines\":" + LinesJson(c.verdict) +
                ",\"timeAdded\":" + std::to_string(StageTableRow(c.stage).timeAdded) +
-               ",\"route\":" + std::to_string(c.withoutKey.moves) +
-               ",\"analysis\":" + AnalysisJson(c.analysis);
+               ",\"route\":" + std::to_string(c.withoutKey.moves) + ",\"routeKeys\":\"" +
+               RouteKeys(c.withoutKey.route) + "\",\"analysis\":" + AnalysisJson(c.analysis);
         if (c.stage == StageCount) {
             out += ",\"routeWithCarriedKey\":" + std::to_string(c.withKey.moves) +
                    ",\"carriedAnalysis\":" + AnalysisJson(c.carriedAnalysis);

@@ -1,0 +1,48 @@
+// Every game played in the window is written down as the replay runner's input script, so a
+// run can be watched again, shared, and replayed headless to the frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "recording.h"
+
+// How many recordings the runs folder keeps; the oldest go first.
+constexpr int KeptRuns = 20;
+
+class RunRecorder {
+public:
+    // The file is made at the first sample (a game that never starts makes none). With an
+    // empty path, a new file named by the start time in `runsFolder`, keeping the last KeptRuns.
+    RunRecorder(std::string path, std::string runsFolder, RecordingHeader header);
+    ~RunRecorder();
+
+    void Keys(int frame, const bool* keys);
+    void Inactive(int frame, int ms);
+    void Closed(int frame);
+    // Writes what is pending and closes the file.
+    void Finish();
+
+    // The file written, once made; "" before or when it could not be.
+    const std::string& Path() const { return path_; }
+
+private:
+    bool Open();
+    void Line(const std::string& line);
+    void Flush(bool sync);
+
+    std::string path_, runsFolder_;
+    RecordingHeader header_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string pending_;  // whole lines not yet written
+    std::int64_t lastFlushNs_ = 0;
+    std::uint32_t lastKeys_ = 0;
+    bool anyKeys_ = false;
+};
+
+// A name for a run started at `unixSeconds` (UTC): "2026-12-14_031502Z.txt".
+std::string RunFileName(std::int64_t unixSeconds);
+// Removes the oldest run files (by name, which sorts by time) so that at most `keep` remain.
+// Only files named as RunFileName names them are touched.
+void PruneRuns(const std::string& folder, int keep);
