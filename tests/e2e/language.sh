@@ -29,36 +29,56 @@ MESSAGE="100 100 700 16"
 [ "$("$PROBE" differ "$ref/own.png" "$ref/en.png" $MESSAGE)" -gt 100 ] ||
     fail "the runner's English and Japanese messages look alike (see $ref)"
 
-# The window shows exactly the reference's message row.
-message_is() {
+# The message stands for one second only; a loaded machine may show none of its frames to the
+# screenshots. Each look sets SEEN when a message was on the screen and BOARD once play began.
+look() {
+    SEEN=0 BOARD=0
     "$PROBE" shot "$WIN" "$WORK/message.png" >/dev/null 2>&1 || return 1
-    local white
-    white=$("$PROBE" count "$WORK/message.png" 255 255 255 0 $MESSAGE) || return 1
-    [ "$white" -gt 20 ] && [ "$("$PROBE" differ "$WORK/message.png" "$ref/$1.png" $MESSAGE)" = 0 ]
+    if [ "$("$PROBE" count "$WORK/message.png" 255 255 255 0 $MESSAGE)" -gt 20 ]; then
+        SEEN=1
+        [ "$("$PROBE" differ "$WORK/message.png" "$ref/$1.png" $MESSAGE)" = 0 ] && return 0
+        cp "$WORK/message.png" "$WORK/other-message.png"
+        OTHER=1
+    fi
+    [ "$("$PROBE" count "$WORK/message.png" 24 113 177 0 0 0 11 600)" = $((11 * 600)) ] && BOARD=1
+    return 1
 }
+message_or_board() { look "$1" || [ "$BOARD" = 1 ]; }
 
 # Starts the program $1 in folder $2 (with the options after $3) and only LANG set of the language
-# variables, and waits for the stage-1 message in language $3 (own or en).
+# variables, and waits for the stage-1 message in language $3 (own or en). A run in which no frame
+# of the message was caught is tried again, up to three times; a message in the other language
+# fails at once.
 play_message() {
-    local program=$1 dir=$2 want=$3
+    local program=$1 dir=$2 want=$3 try
     shift 3
-    (
-        unset LANGUAGE LC_ALL LC_MESSAGES
-        export LANG=$LANG_VALUE
-        cd "$dir" && exec "$program" "$@"
-    ) >"$WORK/game.out" 2>&1 &
-    GAME_PID=$!
-    E2E_PIDS="$E2E_PIDS $GAME_PID"
-    wait_window
-    poll 15 title_shown || fail "LANG=$LANG_VALUE: the title is not on the screen (see $WORK/title.png)"
-    focus_game
-    press r
-    poll 10 message_is "$want" ||
-        fail "LANG=$LANG_VALUE: the stage-1 message is not the runner's '$want' one (see $WORK/message.png, $ref/$want.png)"
-    e2e_log "LANG=$LANG_VALUE ($program $*): the stage-1 message is the '$want' one"
-    "$PROBE" close "$WIN"
-    wait_exit "$GAME_PID" 10
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+    for try in 1 2 3; do
+        (
+            unset LANGUAGE LC_ALL LC_MESSAGES
+            export LANG=$LANG_VALUE
+            cd "$dir" && exec "$program" "$@"
+        ) >"$WORK/game.out" 2>&1 &
+        GAME_PID=$!
+        E2E_PIDS="$E2E_PIDS $GAME_PID"
+        wait_window
+        poll 15 title_shown || fail "LANG=$LANG_VALUE: the title is not on the screen (see $WORK/title.png)"
+        focus_game
+        OTHER=0
+        press r
+        poll 10 message_or_board "$want"
+        local matched=$([ "$BOARD" = 0 ] && [ "$SEEN" = 1 ] && echo 1 || echo 0)
+        "$PROBE" close "$WIN"
+        wait_exit "$GAME_PID" 10
+        [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+        [ "$OTHER" = 0 ] ||
+            fail "LANG=$LANG_VALUE $*: the stage-1 message is not the runner's '$want' one (see $WORK/other-message.png, $ref/$want.png)"
+        if [ "$matched" = 1 ]; then
+            e2e_log "LANG=$LANG_VALUE ($program $*): the stage-1 message is the '$want' one"
+            return 0
+        fi
+        e2e_log "LANG=$LANG_VALUE ($program $*): no frame of the message was caught (try $try)"
+    done
+    fail "LANG=$LANG_VALUE $*: the stage-1 message never showed (see $WORK/message.png)"
 }
 
 LANG_VALUE=en_US.UTF-8 play_message "$BRAKMOOR" "$GAME_DIR" en
