@@ -52,15 +52,19 @@ client_size_is() {  # W H
     [ "$3" = "$7" ] && [ "$4" = "$8" ]
 }
 
-# The window, decorations included, centred on the screen (within a pixel).
-assert_centred() {
+# The window, decorations included, centred on the screen (within a pixel). The game places it
+# again once the window manager has framed it: a moment after it shows.
+is_centred() {
     read_geometry
     read_frame_extents
     local ox=$((X - FL)) oy=$((Y - FT)) ow=$((W + FL + FR)) oh=$((H + FT + FB))
     local dx=$((ox - (SW - ow) / 2)) dy=$((oy - (SH - oh) / 2))
-    e2e_log "window ${W}x$H at $X,$Y, decorations $FL,$FR,$FT,$FB, screen ${SW}x$SH"
-    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
-        fail "the window (outer ${ow}x$oh at $ox,$oy) is not centred on the ${SW}x$SH screen"
+    CENTRING="window ${W}x$H at $X,$Y, decorations $FL,$FR,$FT,$FB (outer ${ow}x$oh at $ox,$oy), screen ${SW}x$SH"
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]
+}
+assert_centred() {
+    poll 5 is_centred || fail "the window is not centred: $CENTRING"
+    e2e_log "$CENTRING"
 }
 
 # Shot $WORK/$1.png equals the title reference scaled $2 times, with its corner at ($3, $4).
