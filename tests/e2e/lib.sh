@@ -4,6 +4,10 @@
 
 set -u
 export LC_NUMERIC=C  # decimal points in the numbers the scripts read and print
+# The game draws its own texts whatever the desktop's language, so its windows and traces match
+# the replay runner's; language.sh sets the language variables itself.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 
 e2e_log() { echo "[$(date +%T.%3N)] $*"; }
 
