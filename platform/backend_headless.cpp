@@ -123,9 +123,10 @@ bool Resize(int, int) {
     return true;
 }
 
-bool StartMusic(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool) {
+bool StartMusic(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool loop) {
     // An MP3 lasts as long as its decoded samples; SDL_mixer's duration is only an estimate for it.
-    std::int64_t ns = Mix_GetMusicType(music) == MUS_MP3 ? Mp3PlayingNs(path, bytes) : -1;
+    // A looping piece never ends, so it is not decoded.
+    std::int64_t ns = !loop && Mix_GetMusicType(music) == MUS_MP3 ? Mp3PlayingNs(path, bytes) : -1;
     double seconds = ns < 0 ? Mix_MusicDuration(music) : 0;
     state.musicDurationNs = ns >= 0 ? ns : seconds > 0 ? std::llround(seconds * 1e9) : 0;
     state.musicStartNs = state.musicClockNs;
