@@ -426,7 +426,9 @@ bool OpenWindow() {
     Log("%s, %s scaling, %.2f pixels per unit, video driver %s, display %d Hz",
         win.fullscreen ? "fullscreen" : "windowed", ScalingLabel(), ratio, SDL_GetCurrentVideoDriver(),
         mode.refresh_rate);
-    if (!CreateRenderer(true, sixty)) return false;
+    // A display that reports no refresh rate is a virtual one (Xvfb, a VNC server): no GPU there,
+    // and loading a CPU-rasterised OpenGL only to drop it costs most of a second at start.
+    if (!CreateRenderer(mode.refresh_rate > 0, sixty)) return false;
     SDL_ShowWindow(win.window);
     SDL_ShowCursor(win.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     win.openedNs = MonotonicNs();

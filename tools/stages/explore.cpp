@@ -6,6 +6,7 @@
 #include <random>
 
 #include "checker.h"
+#include "kit_control.h"
 #include "moves.h"
 
 namespace {
@@ -314,7 +315,7 @@ private:
         return -1;
     }
 
-    static void PressArrow(int arrow);
+    static void PressArrow(int arrow) { HeadlessSetKeyDown(ArrowKeys[arrow], true); }
 
     const SolveInput& input_;
     ExploreOptions options_;
@@ -330,12 +331,6 @@ private:
 };
 
 }  // namespace
-
-#include "kit_control.h"
-
-void Explorer::PressArrow(int arrow) {
-    HeadlessSetKeyDown(ArrowKeys[arrow], true);
-}
 
 bool TileLooksLikeFloor(int tile) {
     if (tile >= 1 && tile <= 28) {
