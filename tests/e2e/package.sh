@@ -150,6 +150,9 @@ BRAKMOOR=$game
 start_game "$elsewhere"
 wait_window
 poll 15 title_shown || fail "the installed game does not reach its title (see $WORK/title.png; $(cat "$WORK/game.out"))"
+# Its files came from the installed copy beside it, not from the checkout it was built in.
+[ "$(readlink "/proc/$GAME_PID/cwd")" = "$root/usr/share/brakmoor" ] ||
+    fail "the installed game reads its files from $(readlink "/proc/$GAME_PID/cwd"), not $root/usr/share/brakmoor"
 e2e_log "the installed game shows its title"
 "$PROBE" close "$WIN"
 wait_exit "$GAME_PID" 10
