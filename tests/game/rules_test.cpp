@@ -663,15 +663,16 @@ TEST_F(Rules, ShippedWarpsLandOnEmptyFloor) {
             }
     }
     EXPECT_GE(seen.size(), 4u) << "the shipped stages have lost their warps";
-    // Read off the files by hand: stage 11's warp 1 at (8, 1) by the start of the top corridor
-    // leads to the bottom corridor at (10, 16); stage 12's warp 6 at (1, 12) to (13, 10).
+    // Read off the files by hand: stage 11's warp 22 at (4, 14), in the rooms by the start,
+    // leads to the left-hand corridor at (1, 4); stage 12's warp 8 at (13, 1) on the top corridor
+    // to the bottom of the left-hand rooms at (7, 10).
     auto landing = [&](int stage, int x, int y) {
         for (const Seen& s : seen)
             if (s.stage == stage && s.x == x && s.y == y) return std::make_pair(s.landX, s.landY);
         return std::make_pair(-1, -1);
     };
-    EXPECT_EQ(landing(11, 8, 1), std::make_pair(10, 16));
-    EXPECT_EQ(landing(12, 1, 12), std::make_pair(13, 10));
+    EXPECT_EQ(landing(11, 4, 14), std::make_pair(1, 4));
+    EXPECT_EQ(landing(12, 13, 1), std::make_pair(7, 10));
 }
 
 TEST_F(Rules, InertItemCodesStillCountAsStandingOnSomething) {
