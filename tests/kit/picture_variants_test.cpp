@@ -2,16 +2,19 @@
 // by the game itself as its title picture and as its tile sheet, and compared pixel by pixel with
 // ImageMagick's own decoding of the same file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/run.h"
+#include "common/temp_dir.h"
 #include "game.h"
 #include "kit_control.h"
 
@@ -24,21 +27,15 @@ constexpr std::uint32_t Key = 0x28BE28;   // the game's colour key, (40, 190, 40
 constexpr std::uint32_t Backdrop = 0x3050A0;
 constexpr int SheetLeft = 40, SheetTop = 300;
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
+using Args = std::vector<std::string>;
+using common::ReadFile;
+using common::WriteFile;
 
-bool Shell(const std::string& command) {
-    return std::system((command + " 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+// ImageMagick's convert, run in `folder`.
+void Convert(Args args, const fs::path& folder) {
+    args.insert(args.begin(), "convert");
+    common::RunResult run = common::RunProgram(args, folder);
+    ASSERT_EQ(run.exitCode, 0) << run;
 }
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
@@ -119,53 +116,113 @@ const Variant Variants[] = {
 class PictureVariants : public ::testing::TestWithParam<Variant> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("brakmoor-pictures-" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "graphic");
-        const std::string size = "-size " + std::to_string(Width) + "x" + std::to_string(Height) + " ";
-        const std::string key = Quote("rgb(40,190,40)"), nearKey = Quote("rgb(40,190,41)");
-        const std::string in = "convert ";
+        try {
+            common::RunProgram({"convert", "-version"});
+        } catch (const std::runtime_error&) {
+            return;  // each test skips
+        }
+        temp_ = std::make_unique<common::TempDir>("picture-variants");
+        fs::create_directories(*temp_ / "graphic");
+        const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
+        const std::string key = "rgb(40,190,40)", nearKey = "rgb(40,190,41)";
         // Two colours; a few; a few dozen; a smooth blend; each with key and near-key areas.
-        const std::string sources[] = {
-            in + size + "xc:white +antialias -fill " + key + " -draw 'rectangle 0,0 100,60' " +
-                "-draw 'circle 200,64 230,64' two.png",
-            in + size + "xc:" + key + " +antialias -fill " + nearKey + " -draw 'rectangle 0,0 31,31' " +
-                "-fill red -draw 'rectangle 32,0 70,40' -fill 'rgb(0,0,128)' -draw 'rectangle 100,0 "
-                "130,127' " +
-                "-fill 'rgb(250,240,10)' -draw 'rectangle 140,40 200,90' -fill white " +
-                "-draw 'rectangle 210,100 319,127' -fill black -draw 'circle 260,40 290,40' few.png",
-            in + size + "gradient:'rgb(10,20,200)-rgb(250,180,0)' +antialias -fill " + key +
-                " -draw 'rectangle 10,10 60,50' -draw 'rectangle 150,70 170,127' -fill " + nearKey +
-                " -draw 'rectangle 70,10 90,50' -fill 'rgb(40,191,40)' -draw 'rectangle 100,10 110,50' "
-                "-depth 8 full.png",
-            in + "full.png -posterize 8 +antialias -fill " + key + " -draw 'rectangle 10,10 60,50' many.png",
+        const Args sources[] = {
+            {"-size", size, "xc:white", "+antialias", "-fill", key, "-draw", "rectangle 0,0 100,60", "-draw",
+             "circle 200,64 230,64", "two.png"},
+            {"-size",     size,
+             "xc:" + key, "+antialias",
+             "-fill",     nearKey,
+             "-draw",     "rectangle 0,0 31,31",
+             "-fill",     "red",
+             "-draw",     "rectangle 32,0 70,40",
+             "-fill",     "rgb(0,0,128)",
+             "-draw",     "rectangle 100,0 130,127",
+             "-fill",     "rgb(250,240,10)",
+             "-draw",     "rectangle 140,40 200,90",
+             "-fill",     "white",
+             "-draw",     "rectangle 210,100 319,127",
+             "-fill",     "black",
+             "-draw",     "circle 260,40 290,40",
+             "few.png"},
+            {"-size",
+             size,
+             "gradient:rgb(10,20,200)-rgb(250,180,0)",
+             "+antialias",
+             "-fill",
+             key,
+             "-draw",
+             "rectangle 10,10 60,50",
+             "-draw",
+             "rectangle 150,70 170,127",
+             "-fill",
+             nearKey,
+             "-draw",
+             "rectangle 70,10 90,50",
+             "-fill",
+             "rgb(40,191,40)",
+             "-draw",
+             "rectangle 100,10 110,50",
+             "-depth",
+             "8",
+             "full.png"},
+            {"full.png", "-posterize", "8", "+antialias", "-fill", key, "-draw", "rectangle 10,10 60,50",
+             "many.png"},
             // Alpha from opaque to clear across the picture, a clear patch and an opaque key patch.
-            in + "full.png \\( -size 128x320 gradient:white-black -rotate 90 \\) -alpha off " +
-                "-compose CopyOpacity -composite -compose Over -region 41x41+200+20 -alpha transparent "
-                "+region " +
-                "+antialias -fill 'rgba(40,190,40,1)' -draw 'rectangle 250,20 300,60' -depth 8 alpha.png",
-            in + "few.png -alpha set -region 80x31+240+0 -alpha transparent +region binary.png",
+            {"full.png",
+             "(",
+             "-size",
+             "128x320",
+             "gradient:white-black",
+             "-rotate",
+             "90",
+             ")",
+             "-alpha",
+             "off",
+             "-compose",
+             "CopyOpacity",
+             "-composite",
+             "-compose",
+             "Over",
+             "-region",
+             "41x41+200+20",
+             "-alpha",
+             "transparent",
+             "+region",
+             "+antialias",
+             "-fill",
+             "rgba(40,190,40,1)",
+             "-draw",
+             "rectangle 250,20 300,60",
+             "-depth",
+             "8",
+             "alpha.png"},
+            {"few.png", "-alpha", "set", "-region", "80x31+240+0", "-alpha", "transparent", "+region",
+             "binary.png"},
             // 16 bits per sample, most of them not an exact 8-bit value.
-            in + "-depth 16 " + size + "gradient:'rgb(3%,41%,77%)-rgb(93%,12%,29%)' deep.png",
-            in + "deep.png \\( -depth 16 " + size + "gradient:white-'rgb(10,10,10)' \\) -alpha off " +
-                "-compose CopyOpacity -composite deepalpha.png",
+            {"-depth", "16", "-size", size, "gradient:rgb(3%,41%,77%)-rgb(93%,12%,29%)", "deep.png"},
+            {"deep.png", "(", "-depth", "16", "-size", size, "gradient:white-rgb(10,10,10)", ")", "-alpha",
+             "off", "-compose", "CopyOpacity", "-composite", "deepalpha.png"},
         };
-        fs::current_path(folder_);
-        for (const std::string& command : sources) ASSERT_TRUE(Shell(command)) << command;
+        for (const Args& source : sources) Convert(source, temp_->Path());
     }
     static void TearDownTestSuite() {
-        fs::current_path(fs::temp_directory_path());
         std::error_code ec;
-        fs::remove_all(folder_, ec);
+        fs::current_path(fs::temp_directory_path(), ec);
+        temp_.reset();
     }
     void SetUp() override {
-        if (!Shell("convert -version > /dev/null")) GTEST_SKIP() << "ImageMagick's convert is not installed";
-        fs::current_path(folder_);
+        if (!temp_) GTEST_SKIP() << "ImageMagick's convert is not installed";
+        fs::current_path(temp_->Path());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::current_path(home_, ec);
     }
 
     // ImageMagick's decoding: 8-bit RGBA, row by row.
     static std::vector<std::uint32_t> Reference(const std::string& file) {
         std::string raw = "reference.rgba";
-        EXPECT_TRUE(Shell("convert " + Quote(file) + " -depth 8 RGBA:" + raw));
+        Convert({file, "-depth", "8", "RGBA:" + raw}, temp_->Path());
         std::string b = ReadFile(raw);
         EXPECT_EQ(b.size(), std::size_t{Width} * Height * 4);
         std::vector<std::uint32_t> argb(b.size() / 4);
@@ -178,9 +235,10 @@ protected:
         return argb;
     }
 
-    static fs::path folder_;
+    static std::unique_ptr<common::TempDir> temp_;
+    fs::path home_ = fs::current_path();
 };
-fs::path PictureVariants::folder_;
+std::unique_ptr<common::TempDir> PictureVariants::temp_;
 
 // What a pixel of the picture shows over `behind`, as the game is to draw it.
 std::uint32_t Over(std::uint32_t argb, std::uint32_t behind, bool alpha) {
@@ -227,7 +285,13 @@ void Compare(const char* what, const Variant& v, const std::vector<std::uint32_t
 TEST_P(PictureVariants, TitleAndTileSheetShowWhatTheFileHolds) {
     const Variant& v = GetParam();
     std::string file = std::string(v.name) + ".picture";
-    ASSERT_TRUE(Shell("convert " + std::string(v.source) + " " + v.options + file));
+    // The options, then the output format's prefix on the file name.
+    Args args = {v.source};
+    std::istringstream words(v.options);
+    for (std::string word; words >> word;) args.push_back(word);
+    args.back() += file;
+    Convert(args, temp_->Path());
+    ASSERT_FALSE(HasFatalFailure());
     if (v.patch == TopDown) MakeTopDown(file);
     if (v.patch == NoAlphaMask) DropAlphaMask(file);
     std::vector<std::uint32_t> reference = Reference(file);
