@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "gamepad.h"
@@ -19,6 +20,8 @@ struct Controller {
 };
 // Open controllers by joystick instance id, the id the pad goes by in gamepad.cpp.
 std::map<int, Controller> controllers;
+// Joysticks without a mapping, named in the log once each.
+std::set<int> unmapped;
 
 unsigned ButtonBit(Uint8 button) {
     switch (button) {
@@ -74,6 +77,7 @@ void OpenPad(int deviceIndex, bool active) {
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     if (id < 0 || controllers.count(id)) return;
     if (!SDL_IsGameController(deviceIndex)) {
+        if (!unmapped.insert(id).second) return;
         char guid[33];
         SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
         const char* name = SDL_JoystickNameForIndex(deviceIndex);
@@ -153,6 +157,7 @@ bool PadsSdlEvent(const SDL_Event& e, bool active) {
 void PadsSdlClose() {
     for (auto& [id, c] : controllers) SDL_GameControllerClose(c.controller);
     controllers.clear();
+    unmapped.clear();
     ResetPads();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

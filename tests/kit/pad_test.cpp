@@ -354,8 +354,10 @@ TEST_F(PadTest, MappingsFromTheSettingsFolderAndTheEnvironment) {
         std::string log = Log();
         if (from == Nowhere) {
             EXPECT_EQ(Sample(), "");
-            EXPECT_NE(log.find("joystick Plain Stick (" + guid + ") has no pad mapping"), std::string::npos)
-                << log;
+            std::string line = "joystick Plain Stick (" + guid + ") has no pad mapping";
+            std::size_t at = log.find(line);
+            EXPECT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "named once: " << log;
         } else {
             EXPECT_EQ(Sample(), "R Z Left") << "its button 1 is A, its button 3 the D-pad's left";
             EXPECT_NE(log.find("pad connected: Plain Stick"), std::string::npos) << log;
