@@ -365,6 +365,13 @@ bool CreateRenderer(bool accelerated, bool vsync) {
     pace.probeGood = pace.probeBad = pace.probeSlow = pace.fastStreak = 0;
     pace.lastPresentNs = 0;
     Reanchor();
+    if (!win.renderer && !SDL_GetWindowSurface(win.window)) {
+        // Some drivers (Wayland) offer no surface of their own: any renderer at all beats none.
+        Log("the window has no surface to draw on (%s): any renderer then", SDL_GetError());
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        SDL_RendererInfo info{};
+        if (win.renderer && SDL_GetRendererInfo(win.renderer, &info) == 0 && info.name) name = info.name;
+    }
     if (win.renderer) {
         Framebuffer& s = Screen();
         if (!MakeTexture(s.width, s.height)) {
@@ -372,7 +379,7 @@ bool CreateRenderer(bool accelerated, bool vsync) {
             return false;
         }
     } else if (!SDL_GetWindowSurface(win.window)) {
-        Log("the window has no surface to draw on: %s", SDL_GetError());
+        Log("no renderer could be created: %s", SDL_GetError());
         return false;
     }
     Log("renderer %s, %s scaling, %s", name, ScalingLabel(),
