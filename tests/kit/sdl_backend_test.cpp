@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "kit_present.h"
 #include "kit_test_util.h"
 
 namespace {
@@ -99,6 +100,55 @@ TEST_F(SdlBackendTest, TapShorterThanAFrameStillCountsForOneSample) {
     ASSERT_EQ(ProcessFrameMessages(), 0);
     EXPECT_EQ(IsKeyDown(KeyRight), 0) << "and only by that one";
     EndKit();
+}
+
+// F11 and Alt+Enter toggle fullscreen and are never the game's keys; Enter alone, or with more
+// than Alt, stays an ordinary key. The change is told to the program once, at the latest at EndKit.
+TEST_F(SdlBackendTest, FullscreenKeysToggleAndNeverReachTheGame) {
+    struct Case {
+        SDL_Scancode key;
+        Uint16 mod;
+        int code;  // the key's DirectInput code
+        bool toggles;
+    } cases[] = {
+        {SDL_SCANCODE_F11, KMOD_NONE, 0x57, true},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, 0x1C, true},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, 0x9C, true},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C, false},
+        {SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LCTRL, 0x1C, false},
+        {SDL_SCANCODE_R, KMOD_LALT, KeyR, false},
+    };
+    std::vector<KitPresentation> told;
+    KitSetPresentation({});
+    KitOnPresentationChange([&](const KitPresentation& p) { told.push_back(p); });
+    ASSERT_EQ(InitKit(), 0);
+    bool fullscreen = false;
+    for (const Case& c : cases) {
+        for (int repeat : {0, 1}) {  // a key held down repeats: one toggle only
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.repeat = static_cast<Uint8>(repeat);
+            key.key.keysym.scancode = c.key;
+            key.key.keysym.mod = c.mod;
+            SDL_PushEvent(&key);
+        }
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        if (c.toggles) fullscreen = !fullscreen;
+        EXPECT_EQ(KitCurrentPresentation().fullscreen, fullscreen)
+            << "scancode " << c.key << " mod " << c.mod;
+        EXPECT_EQ(IsKeyDown(c.code), c.toggles ? 0 : 1) << "scancode " << c.key << " mod " << c.mod;
+        SDL_Event up{};
+        up.type = SDL_KEYUP;
+        up.key.keysym.scancode = c.key;
+        SDL_PushEvent(&up);
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+    }
+    EXPECT_TRUE(fullscreen);
+    EndKit();
+    ASSERT_FALSE(told.empty()) << "the change was never told";
+    EXPECT_TRUE(told.back().fullscreen);
+    KitOnPresentationChange(nullptr);
+    KitSetPresentation({});
 }
 
 }  // namespace
