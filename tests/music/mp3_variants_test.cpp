@@ -243,3 +243,49 @@ INSTANTIATE_TEST_SUITE_P(Encoders, Mp3Variants, ::testing::ValuesIn(Variants),
                          [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Frames the headless kit counts from starting the piece once to the frame it no longer plays.
+int HeadlessFramesOf(const fs::path& mp3) {
+    if (PlayMusicFile(mp3.c_str(), MusicOnce) != 0) return -1;
+    int frames = 0;
+    while (IsMusicPlaying() == 1 && frames < 10000) {
+        PresentBackBuffer();
+        ++frames;
+    }
+    return frames;
+}
+
+// Lengths are kept by file identity, not by name alone: a piece replaced under the same name is
+// timed anew, and the same file is timed the same each time.
+TEST(Mp3Lengths, APieceReplacedUnderTheSameNameIsTimedAnew) {
+    if (std::system("command -v lame > /dev/null && command -v sox > /dev/null") != 0)
+        GTEST_SKIP() << "lame and sox are needed";
+    common::TempDir temp("mp3-lengths");
+    fs::path mp3 = temp / "piece.mp3";
+    auto encode = [&](const char* seconds) {
+        fs::path wav = temp / "tone.wav";
+        ASSERT_EQ(common::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", wav.string(), "synth", seconds,
+                                      "sine", "440", "vol", "0.5"})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(
+            common::RunProgram({"lame", "--quiet", "-V", "2", "-t", wav.string(), mp3.string()}).exitCode, 0);
+    };
+    KitReset();
+    KitSelectBackend(KitBackend::Headless);
+    ASSERT_EQ(InitKit(), 0);
+    ASSERT_NO_FATAL_FAILURE(encode("1"));
+    int first = HeadlessFramesOf(mp3);
+    EXPECT_EQ(HeadlessFramesOf(mp3), first);
+    ASSERT_NO_FATAL_FAILURE(encode("2"));
+    int second = HeadlessFramesOf(mp3);
+    EndKit();
+    KitReset();
+    // 1 s and 2 s of sound, each with up to two MP3 frames of the encoder's delay and padding.
+    EXPECT_NEAR(first, 60, 4);
+    EXPECT_NEAR(second, 120, 4);
+}
+
+}  // namespace
