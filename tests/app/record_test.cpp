@@ -228,4 +228,19 @@ TEST(Recording, DamagedOneIsRefusedByTheRunnerAndTheWindowAlike) {
     }
 }
 
+// A run recorded with other game files still plays, with a warning: it may go otherwise.
+TEST(Recording, FromOtherGameFilesPlaysWithAWarning) {
+    common::TempDir dir("other-files");
+    const fs::path rec = dir / "run.txt";
+    const fs::path trace = dir / "trace.jsonl";
+    common::WriteFile(rec, Head + "2 keys R\n3 keys\n20 close\n");
+    common::RunResult r = common::RunProgram(
+        {BRAKMOOR_REPLAY, "--input", rec.string(), "--trace", trace.string()}, BRAKMOOR_ROOT_DIR);
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_NE(r.err.find("warning: " + rec.string() + " was recorded with other game files"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(common::Lines(common::ReadFile(trace)).size(), 19u) << "frames 1 to 19, closed before 20";
+}
+
 }  // namespace
