@@ -227,6 +227,20 @@ TEST(RunProgram, TimeLimitKillsTheProgramAndWhatItStarted) {
     EXPECT_TRUE(Ended(background)) << "the program's own child " << background << " still runs";
 }
 
+TEST(RunProgram, InstalledProgramsAreFoundInPathOnly) {
+    EXPECT_TRUE(common::ProgramInstalled("sh"));
+    EXPECT_FALSE(common::ProgramInstalled("brakmoor-no-such-program"));
+    EXPECT_FALSE(common::ProgramInstalled("/bin/sh")) << "a path is not a name to look up";
+    EXPECT_FALSE(common::ProgramInstalled(""));
+    common::TempDir dir("path");
+    common::WriteFile(dir / "readable-only", "#!/bin/sh\n");
+    const std::string saved = std::getenv("PATH");
+    setenv("PATH", dir.Path().c_str(), 1);
+    const bool found = common::ProgramInstalled("readable-only");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(found) << "a file that cannot be run is no program";
+}
+
 TEST(RunProgram, EnvironmentAndFolder) {
     common::TempDir dir("run-env");
     setenv("BRAKMOOR_INHERITED", "from the test", 1);

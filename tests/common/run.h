@@ -43,6 +43,9 @@ inline std::ostream& operator<<(std::ostream& os, const RunResult& r) {
 // found, not executable, the folder cannot be entered), so that is never mistaken for its exit.
 RunResult RunProgram(const Command& command);
 
+// Whether a program of that name is found in PATH (and may be run), as the shell would find it.
+bool ProgramInstalled(const std::string& name);
+
 inline RunResult RunProgram(std::vector<std::string> args, std::filesystem::path cwd = {}) {
     Command command;
     command.args = std::move(args);

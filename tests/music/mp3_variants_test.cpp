@@ -123,8 +123,7 @@ class Mp3Variants : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
         for (const char* tool : {"lame", "sox", "mpg123"})
-            if (std::system((std::string("command -v ") + tool + " > /dev/null").c_str()) != 0)
-                GTEST_SKIP() << tool << " is not installed";
+            if (!common::ProgramInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     void TearDown() override {
         for (const char* name :
@@ -260,7 +259,7 @@ int HeadlessFramesOf(const fs::path& mp3) {
 // Lengths are kept by file identity, not by name alone: a piece replaced under the same name is
 // timed anew, and the same file is timed the same each time.
 TEST(Mp3Lengths, APieceReplacedUnderTheSameNameIsTimedAnew) {
-    if (std::system("command -v lame > /dev/null && command -v sox > /dev/null") != 0)
+    if (!common::ProgramInstalled("lame") || !common::ProgramInstalled("sox"))
         GTEST_SKIP() << "lame and sox are needed";
     common::TempDir temp("mp3-lengths");
     fs::path mp3 = temp / "piece.mp3";
