@@ -39,30 +39,6 @@ const char* AppUsage() {
            "  --version             show the version\n";
 }
 
-bool ParseScaling(const std::string& text, KitScaling* scaling) {
-    if (text == "integer")
-        *scaling = KitScaling::Integer;
-    else if (text == "fit")
-        *scaling = KitScaling::Fit;
-    else if (text == "smooth")
-        *scaling = KitScaling::Smooth;
-    else
-        return false;
-    return true;
-}
-
-const char* ScalingName(KitScaling scaling) {
-    switch (scaling) {
-    case KitScaling::Fit:
-        return "fit";
-    case KitScaling::Smooth:
-        return "smooth";
-    case KitScaling::Integer:
-        break;
-    }
-    return "integer";
-}
-
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error) {
     AppOptions parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -100,7 +76,7 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
                 parsed.scale = scale;
             } else if (option == "--scaling") {
                 KitScaling scaling;
-                if (!ParseScaling(value, &scaling)) {
+                if (!KitParseScaling(value, &scaling)) {
                     *error = "--scaling takes integer, fit or smooth, not '" + value + "'";
                     return false;
                 }

@@ -27,7 +27,3 @@ const char* AppUsage();
 
 // False with a one-line message in *error when the arguments are not understood.
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error);
-
-// "integer", "fit", "smooth"; false for anything else.
-bool ParseScaling(const std::string& text, KitScaling* scaling);
-const char* ScalingName(KitScaling scaling);

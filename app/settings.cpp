@@ -51,14 +51,7 @@ bool ApplyLine(const std::string& key, const std::string& value, KitPresentation
         }
         return ParseNumber(value, 1, MaxScale, &s->scale);
     } else if (key == "scaling") {
-        if (value == "integer")
-            s->scaling = KitScaling::Integer;
-        else if (value == "fit")
-            s->scaling = KitScaling::Fit;
-        else if (value == "smooth")
-            s->scaling = KitScaling::Smooth;
-        else
-            return false;
+        return KitParseScaling(value, &s->scaling);
     } else if (key == "window") {
         std::size_t x = value.find('x');
         if (x == std::string::npos) return false;
@@ -114,11 +107,7 @@ std::string FormatSettings(const KitPresentation& s) {
     out << "# Brakmoor's window as it was last left; the game rewrites this file when it changes.\n";
     out << "mode = " << (s.fullscreen ? "fullscreen" : "window") << '\n';
     out << "scale = " << (s.scale > 0 ? std::to_string(s.scale) : std::string("auto")) << '\n';
-    out << "scaling = "
-        << (s.scaling == KitScaling::Fit      ? "fit"
-            : s.scaling == KitScaling::Smooth ? "smooth"
-                                              : "integer")
-        << '\n';
+    out << "scaling = " << KitScalingName(s.scaling) << '\n';
     if (s.windowWidth > 0 && s.windowHeight > 0)
         out << "window = " << s.windowWidth << 'x' << s.windowHeight << '\n';
     return out.str();

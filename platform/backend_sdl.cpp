@@ -118,18 +118,6 @@ void Reanchor() {
 // that it does not jump a frame later.
 constexpr int GameWidth = 800, GameHeight = 600;
 
-const char* ScalingLabel() {
-    switch (Presentation().scaling) {
-    case KitScaling::Fit:
-        return "fit";
-    case KitScaling::Smooth:
-        return "smooth";
-    case KitScaling::Integer:
-        break;
-    }
-    return "integer";
-}
-
 // Only drivers that show a window: the one the player names in SDL_VIDEODRIVER, or X11 or
 // Wayland where their display variable is set. Left to itself, SDL falls back to its offscreen
 // driver, and a game nobody can see runs until it is killed.
@@ -382,7 +370,7 @@ bool CreateRenderer(bool accelerated, bool vsync) {
         Log("no renderer could be created: %s", SDL_GetError());
         return false;
     }
-    Log("renderer %s, %s scaling, %s", name, ScalingLabel(),
+    Log("renderer %s, %s scaling, %s", name, KitScalingName(Presentation().scaling),
         pace.vsync ? "vsync on trial" : "paced by timer");
     return true;
 }
@@ -431,8 +419,8 @@ bool OpenWindow() {
     else
         Log("window %d x %d (scale %d on a usable %d x %d)", w, h, win.scale, usable.w, usable.h);
     Log("%s, %s scaling, %.2f pixels per unit, video driver %s, display %d Hz",
-        win.fullscreen ? "fullscreen" : "windowed", ScalingLabel(), ratio, SDL_GetCurrentVideoDriver(),
-        mode.refresh_rate);
+        win.fullscreen ? "fullscreen" : "windowed", KitScalingName(Presentation().scaling), ratio,
+        SDL_GetCurrentVideoDriver(), mode.refresh_rate);
     // A display that reports no refresh rate is a virtual one (Xvfb, a VNC server): no GPU there,
     // and loading a CPU-rasterised OpenGL only to drop it costs most of a second at start.
     if (!CreateRenderer(mode.refresh_rate > 0, sixty)) return false;
@@ -639,7 +627,8 @@ int ProcessMessages() {
         while (!win.closed && (!win.focused || win.minimized))
             if (SDL_WaitEventTimeout(&e, 250)) HandleEvent(e);
         MusicPause(false);
-        NoteInactive(static_cast<int>(std::min<std::int64_t>((MonotonicNs() - pausedAt) / 1'000'000, INT_MAX)));
+        NoteInactive(
+            static_cast<int>(std::min<std::int64_t>((MonotonicNs() - pausedAt) / 1'000'000, INT_MAX)));
         Reanchor();
         pace.lastPresentNs = 0;
         Redraw();

@@ -257,3 +257,25 @@ KitPresentation KitCurrentPresentation() {
 void KitOnPresentationChange(std::function<void(const KitPresentation&)> observer) {
     kit::TheChoices().observer = std::move(observer);
 }
+
+const char* KitScalingName(KitScaling scaling) {
+    switch (scaling) {
+    case KitScaling::Fit:
+        return "fit";
+    case KitScaling::Smooth:
+        return "smooth";
+    case KitScaling::Integer:
+        break;
+    }
+    return "integer";
+}
+
+bool KitParseScaling(std::string_view name, KitScaling* scaling) {
+    for (KitScaling s : {KitScaling::Integer, KitScaling::Fit, KitScaling::Smooth}) {
+        if (name == KitScalingName(s)) {
+            *scaling = s;
+            return true;
+        }
+    }
+    return false;
+}

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 enum class KitScaling {
     Integer,  // whole multiples, black borders: every game pixel an exact square
     Fit,      // as large as fits, nearest neighbour
     Smooth,   // as large as fits, bilinear
 };
+
+// "integer", "fit", "smooth": the one spelling of the options, the settings file and the log.
+const char* KitScalingName(KitScaling scaling);
+// False for any other name.
+bool KitParseScaling(std::string_view name, KitScaling* scaling);
 
 struct KitPresentation {
     bool fullscreen = false;

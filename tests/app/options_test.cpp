@@ -47,7 +47,7 @@ TEST(AppOptions, EveryOptionSetsItsField) {
 TEST(AppOptions, ScalingNamesRoundTrip) {
     for (KitScaling s : {KitScaling::Integer, KitScaling::Fit, KitScaling::Smooth}) {
         KitScaling back = KitScaling::Integer;
-        ASSERT_TRUE(ParseScaling(ScalingName(s), &back)) << ScalingName(s);
+        ASSERT_TRUE(KitParseScaling(KitScalingName(s), &back)) << KitScalingName(s);
         EXPECT_EQ(back, s);
     }
 }
