@@ -623,7 +623,9 @@ TEST_F(Rules, CodesOutsideTheWarpsGoNowhere) {
         int x = -5, y = -5;
         EXPECT_FALSE(WarpDestination(code, &x, &y));
         EXPECT_EQ(std::make_pair(x, y), std::make_pair(-5, -5)) << "written without a destination";
-        if (code != ItemDoor) EXPECT_EQ(AfterOneFrameOn(code), std::make_pair(0, 0));
+        if (code != ItemDoor) {
+            EXPECT_EQ(AfterOneFrameOn(code), std::make_pair(0, 0));
+        }
     }
 }
 
