@@ -45,12 +45,12 @@ std::vector<std::string> Conversions(std::string_view format) {
         if (format[i] != '%') continue;
         if (++i >= format.size()) break;
         if (format[i] == '%') continue;
-        std::string spec;
+        std::string conversion;
         // Argument positions ("%1$d") are kept whole so that reordering shows as a difference.
         std::size_t digits = i;
         while (digits < format.size() && format[digits] >= '0' && format[digits] <= '9') ++digits;
         if (digits < format.size() && format[digits] == '$') {
-            spec.assign(format.substr(i, digits + 1 - i));
+            conversion.assign(format.substr(i, digits + 1 - i));
             i = digits + 1;
         }
         while (i < format.size() && std::strchr("-+ #0'", format[i])) ++i;
@@ -65,9 +65,9 @@ std::vector<std::string> Conversions(std::string_view format) {
             }
             while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
         }
-        while (i < format.size() && std::strchr("hlLqjzt", format[i])) spec += format[i++];
-        if (i < format.size()) spec += format[i];
-        out.push_back(spec);
+        while (i < format.size() && std::strchr("hlLqjzt", format[i])) conversion += format[i++];
+        if (i < format.size()) conversion += format[i];
+        out.push_back(conversion);
     }
     return out;
 }
