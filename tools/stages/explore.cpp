@@ -284,19 +284,7 @@ private:
     // The first polls the arrows with none down: a count left by the previous stage's last tap
     // (not polled while that stage ended) would otherwise swallow a first tap of the same arrow.
     int ArrivalFrame(const std::vector<int>& arrows) const {
-        std::memcpy(game.mapLayer, input_.map, sizeof game.mapLayer);
-        std::memcpy(game.itemLayer, input_.items, sizeof game.itemLayer);
-        game.playerX = input_.x;
-        game.playerY = input_.y;
-        game.moveDX = input_.dx;
-        game.moveDY = input_.dy;
-        game.hasKey = input_.hasKey;
-        game.onTrigger = false;
-        game.goalReached = false;
-        game.timeLeft = true;
-        for (int& counter : game.holdCounter) {
-            counter = 0;
-        }
+        PutAtStart(input_);
         int limit = static_cast<int>(arrows.size()) * options_.framesPerMove + 60;
         for (int frame = 1; frame <= limit; ++frame) {
             int tap = frame - FirstTapFrame;

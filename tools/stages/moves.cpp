@@ -107,20 +107,24 @@ std::string Mover::Settle() const {
     return now;
 }
 
-std::string Mover::Start() const {
-    std::memcpy(game.mapLayer, start_.map, sizeof game.mapLayer);
-    std::memcpy(game.itemLayer, start_.items, sizeof game.itemLayer);
-    game.playerX = start_.x;
-    game.playerY = start_.y;
-    game.moveDX = start_.dx;
-    game.moveDY = start_.dy;
-    game.hasKey = start_.hasKey;
+void PutAtStart(const SolveInput& input) {
+    std::memcpy(game.mapLayer, input.map, sizeof game.mapLayer);
+    std::memcpy(game.itemLayer, input.items, sizeof game.itemLayer);
+    game.playerX = input.x;
+    game.playerY = input.y;
+    game.moveDX = input.dx;
+    game.moveDY = input.dy;
+    game.hasKey = input.hasKey;
     game.onTrigger = false;
     game.goalReached = false;
     game.timeLeft = true;
     for (int& counter : game.holdCounter) {
         counter = 0;
     }
+}
+
+std::string Mover::Start() const {
+    PutAtStart(start_);
     ReleaseArrows();
     return Settle();
 }

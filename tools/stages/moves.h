@@ -46,6 +46,9 @@ private:
 };
 
 void ReleaseArrows();
+// The game as the stage starts: its layers, the player's cell and facing, the key, the clocks
+// running and no arrow counted.
+void PutAtStart(const SolveInput& input);
 
 // Every state the player can reach from the stage's start, and how far each lies from an exit.
 struct StateGraph {
