@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker_run.h"
 #include "common/run.h"
 #include "common/temp_dir.h"
 
@@ -21,29 +22,12 @@ struct Outcome {
     std::string output;  // standard output and error as written
 };
 
-// "@name" stands for a path inside the fixture folder.
-Outcome RunChecker(const std::vector<std::string>& args) {
-    common::Command command;
-    command.args = {BRAKMOOR_STAGES};
-    for (const std::string& a : args)
-        command.args.push_back(!a.empty() && a[0] == '@' ? std::string(STAGES_FIXTURES) + "/" + a.substr(1)
-                                                         : a);
-    command.stderrToStdout = true;
-    common::RunResult run = common::RunProgram(command);
+Outcome RunCheckerMerged(const std::vector<std::string>& args) {
+    common::RunResult run = RunChecker(args, true);
     return {run.exitCode, run.out};
 }
 
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int exit;
-    std::vector<std::string> says;
-    std::vector<std::string> neverSays = {};
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using Case = CheckerCase;
 
 const Case Cases[] = {
     // Sound stages.
@@ -150,21 +134,11 @@ const Case Cases[] = {
 class CheckerVerdict : public testing::TestWithParam<Case> {};
 
 TEST_P(CheckerVerdict, ExitAndReport) {
-    const Case& c = GetParam();
-    Outcome run = RunChecker(c.args);
-    EXPECT_EQ(run.exit, c.exit) << run.output;
-    for (const std::string& s : c.says) {
-        EXPECT_NE(run.output.find(s), std::string::npos) << "missing \"" << s << "\" in:\n" << run.output;
-    }
-    for (const std::string& s : c.neverSays) {
-        EXPECT_EQ(run.output.find(s), std::string::npos) << "unexpected \"" << s << "\" in:\n" << run.output;
-    }
+    Outcome run = RunCheckerMerged(GetParam().args);
+    ExpectVerdict(GetParam(), run.exit, run.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerVerdict, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerVerdict, testing::ValuesIn(Cases), CheckerCaseName);
 
 // Bad arguments and unreadable input: exit 2 with one line on the error stream, nothing else.
 TEST(CheckerArguments, RefusedWithOneLine) {
@@ -187,7 +161,7 @@ TEST(CheckerArguments, RefusedWithOneLine) {
             joined += a + " ";
         }
         SCOPED_TRACE(joined);
-        Outcome run = RunChecker(args);
+        Outcome run = RunCheckerMerged(args);
         EXPECT_EQ(run.exit, 2);
         ASSERT_FALSE(run.output.empty());
         EXPECT_EQ(run.output.rfind("brakmoor-stages: ", 0), 0u) << run.output;
@@ -207,7 +181,7 @@ protected:
 // The PNG header: signature, then IHDR with width and height big-endian.
 TEST_F(MapPicture, WritesThePictureOfTheStage) {
     fs::path out = dir_ / "map.png";
-    Outcome run = RunChecker({"--map", "12", out.string(), dir_.string()});
+    Outcome run = RunCheckerMerged({"--map", "12", out.string(), dir_.string()});
     EXPECT_EQ(run.exit, 0) << run.output;
     EXPECT_NE(run.output.find("Map of stage 12 written to"), std::string::npos) << run.output;
     std::ifstream png(out, std::ios::binary);
@@ -240,7 +214,8 @@ TEST_F(MapPicture, WritesThePictureOfTheStage) {
 }
 
 TEST_F(MapPicture, UnwritableOutputIsRefused) {
-    Outcome run = RunChecker({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()});
+    Outcome run =
+        RunCheckerMerged({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()});
     EXPECT_EQ(run.exit, 2) << run.output;
     EXPECT_NE(run.output.find("brakmoor-stages: cannot write"), std::string::npos) << run.output;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checker_run.h"
 #include "common/json.h"
 #include "common/run.h"
 #include "common/temp_dir.h"
@@ -16,27 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "@name" stands for a fixture folder.
-common::RunResult RunChecker(const std::vector<std::string>& args) {
-    common::Command command;
-    command.args = {BRAKMOOR_STAGES};
-    for (const std::string& a : args)
-        command.args.push_back(!a.empty() && a[0] == '@' ? std::string(STAGES_FIXTURES) + "/" + a.substr(1)
-                                                         : a);
-    return common::RunProgram(command);
-}
-
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int exit;
-    std::vector<std::string> says;
-    std::vector<std::string> neverSays = {};
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using Case = CheckerCase;
 
 const Case Cases[] = {
     // A warp into a room whose only way out is a door: a trap only for a player without the key.
@@ -104,19 +85,11 @@ const Case Cases[] = {
 class FairnessVerdict : public testing::TestWithParam<Case> {};
 
 TEST_P(FairnessVerdict, ExitAndReport) {
-    const Case& c = GetParam();
-    common::RunResult run = RunChecker(c.args);
-    EXPECT_EQ(run.exitCode, c.exit) << run.out << run.err;
-    for (const std::string& s : c.says)
-        EXPECT_NE(run.out.find(s), std::string::npos) << "missing \"" << s << "\" in:\n" << run.out;
-    for (const std::string& s : c.neverSays)
-        EXPECT_EQ(run.out.find(s), std::string::npos) << "unexpected \"" << s << "\" in:\n" << run.out;
+    common::RunResult run = RunChecker(GetParam().args);
+    ExpectVerdict(GetParam(), run.exitCode, run.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FairnessVerdict, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FairnessVerdict, testing::ValuesIn(Cases), CheckerCaseName);
 
 TEST(FairnessArguments, SeedsNeedExploreAndACount) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--seeds", "3", "@good"},
