@@ -71,6 +71,7 @@ struct Pacing {
 // put there; `mustShow` asks for the next frame whatever it holds (new texture, exposed).
 struct Shown {
     PixelVector pixels;
+    std::uint64_t version = 0;  // the screen's ScreenVersion when `pixels` was taken
     bool mustShow = true;
 };
 
@@ -554,6 +555,9 @@ void Pace() {
 // and [*top, *bottom) is the band of rows that changed.
 bool ScreenChanged(const Framebuffer& s, int* top, int* bottom) {
     std::size_t rowBytes = static_cast<std::size_t>(s.width) * sizeof(std::uint32_t);
+    const std::uint64_t version = ScreenVersion();
+    if (!shown.mustShow && version == shown.version) return false;
+    shown.version = version;
     if (shown.mustShow || shown.pixels.size() != s.pixels.size()) {
         shown.pixels.assign(s.pixels.begin(), s.pixels.end());
         shown.mustShow = false;
@@ -666,7 +670,7 @@ void Present() {
         if (win.renderer && win.texture)
             PresentRendered(s);
         else if (!win.renderer)
-            win.surface.Present(win.window, s, Presentation().scaling);
+            win.surface.Present(win.window, s, ScreenVersion(), Presentation().scaling);
     }
     Pace();
 }

@@ -354,12 +354,14 @@ const Picture* Lookup(int handle) {
 }  // namespace
 
 void DiscardPictures() {
+    DrawSourcesChanging();
     firstHandle += static_cast<int>(pictures.size());
     pictures.clear();
     pictures.shrink_to_fit();
 }
 
 void ResetPictures() {
+    DrawSourcesChanging();
     pictures.clear();
     pictures.shrink_to_fit();
     firstHandle = 1;
@@ -431,10 +433,22 @@ int DrawImage(int x, int y, int handle, bool transparent) {
         kit::RecordDraw(std::move(op));
     }
     if (!pic) return -1;
-    kit::Framebuffer& s = kit::Screen();
+    kit::QueueDraw({.kind = kit::QueuedDraw::Image,
+                    .transparent = transparent,
+                    .x1 = x,
+                    .y1 = y,
+                    .value = static_cast<std::uint32_t>(handle)});
+    return 0;
+}
+
+void kit::DrawImageNow(Framebuffer& s, const QueuedDraw& draw) {
+    const Picture* pic = kit::Lookup(static_cast<int>(draw.value));
+    if (!pic) return;
+    const int x = draw.x1, y = draw.y1;
+    const bool transparent = draw.transparent;
     long long left = std::max<long long>(0, x), right = std::min<long long>(s.width, 0LL + x + pic->width);
     long long top = std::max<long long>(0, y), bottom = std::min<long long>(s.height, 0LL + y + pic->height);
-    if (left >= right || top >= bottom) return 0;
+    if (left >= right || top >= bottom) return;
     int sx = static_cast<int>(left - x), count = static_cast<int>(right - left);
     Picture::Kind kind = transparent ? pic->kind : Picture::Opaque;
     for (long long row = top; row < bottom; ++row) {
@@ -465,5 +479,5 @@ int DrawImage(int x, int y, int handle, bool transparent) {
             }
         }
     }
-    return 0;
+    return;
 }

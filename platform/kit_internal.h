@@ -82,8 +82,35 @@ struct Framebuffer {
     int height = 0;
     PixelVector pixels;
 };
+// The screen with every queued draw in it. Only the kit's own drawing may write its pixels.
 Framebuffer& Screen();
 void ResizeScreen(int width, int height);
+
+// Draw calls are queued and put into the screen when its pixels are wanted (the present, a
+// screenshot, a tool). A frame that repeats the last drawn one call for call from its clear on
+// (the title, a still picture) is then not drawn at all: the screen already shows it, and the
+// unchanged version tells the present there is nothing to compare or send.
+struct QueuedDraw {
+    enum Kind : std::uint8_t { Clear, Box, Line, Image, Text };
+    Kind kind = Clear;
+    bool transparent = false;  // Image
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::uint32_t value = 0;  // the colour, or an Image's handle
+    std::uint32_t textAt = 0, textLength = 0;  // a Text's characters in the frame's text store
+    bool operator==(const QueuedDraw&) const = default;
+};
+void QueueDraw(const QueuedDraw& draw, const char* text = nullptr);
+// Puts the queued draws into the screen; called before anything reads it or changes what a
+// queued draw would show (pictures discarded, the font closed).
+void FlushDraws();
+// Flushes, and forgets the last drawn frame: the same calls may draw otherwise from now on
+// (handles reused, another font).
+void DrawSourcesChanging();
+// Changes whenever the screen's pixels may have.
+std::uint64_t ScreenVersion();
+// The drawing itself, in the files that own pictures and glyphs.
+void DrawImageNow(Framebuffer& s, const QueuedDraw& draw);
+void DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text);
 bool RecordingDraws();
 void RecordDraw(KitDrawOp&& op);
 void EndFrameDraws();  // after the frame hook: the frame's list starts over

@@ -20,6 +20,26 @@ KitColor clearColor = 0;
 bool recording = false;
 std::vector<KitDrawOp> frameDraws;
 
+// A frame's draw calls and the characters of its texts, each text followed by a NUL.
+struct DrawList {
+    std::vector<QueuedDraw> draws;
+    std::string text;
+    bool operator==(const DrawList&) const = default;
+    void clear() {
+        draws.clear();
+        text.clear();
+    }
+};
+DrawList queued;
+// The calls last put into the screen; `drawnWhole` when they began with a clear, so that the
+// screen holds what they draw and nothing else.
+DrawList drawn;
+bool drawnWhole = false;
+std::uint64_t version = 0;
+// A tool that draws without ever presenting must not queue without end.
+constexpr std::size_t QueueLimit = 1u << 16;
+constexpr std::size_t QueueReserve = 2048;
+
 std::uint32_t Channel(int v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0, 255));
 }
@@ -86,14 +106,129 @@ void FreePixels(void* p, std::size_t bytes) noexcept {
         munmap(p, MappedSize(bytes));
 }
 
+namespace {
+// The line itself (Bresenham from the first visible step).
+void DrawLineNow(int x1, int y1, int x2, int y2, std::uint32_t color) {
+    Framebuffer& s = screen;
+    using i64 = long long;
+    i64 dx = i64{x2} - x1, dy = i64{y2} - y1;
+    i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    if (adx == 0 && ady == 0) return;
+    // Step along the major axis; pixel i sits at the minor offset round(i * minor / major),
+    // computed directly so a line reaching far off the screen costs only its visible part.
+    bool xMajor = adx >= ady;
+    i64 steps = xMajor ? adx : ady;
+    i64 minorLen = xMajor ? ady : adx;
+    i64 major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
+    int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    int minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    i64 majorLimit = xMajor ? s.width : s.height;
+    i64 minorLimit = xMajor ? s.height : s.width;
+    i64 lo, hi;
+    if (majorDir > 0) {
+        lo = std::max<i64>(0, -major0);
+        hi = std::min<i64>(steps - 1, majorLimit - 1 - major0);
+    } else {
+        lo = std::max<i64>(0, major0 - (majorLimit - 1));
+        hi = std::min<i64>(steps - 1, major0);
+    }
+    if (lo > hi) return;
+    // Offset and remainder at the first visible step, then Bresenham's increments from there.
+    const i64 denom = 2 * steps, rise = 2 * minorLen;
+    __int128 num = static_cast<__int128>(rise) * lo + steps;
+    i64 offset = static_cast<i64>(num / denom);
+    i64 rem = static_cast<i64>(num % denom);
+    for (i64 i = lo; i <= hi; ++i, rem += rise) {
+        if (rem >= denom) {
+            rem -= denom;
+            ++offset;
+        }
+        i64 major = major0 + majorDir * i;
+        i64 minor = minor0 + minorDir * offset;
+        if (minor < 0 || minor >= minorLimit) continue;
+        i64 x = xMajor ? major : minor, y = xMajor ? minor : major;
+        s.pixels[static_cast<std::size_t>(y) * s.width + x] = color;
+    }
+}
+
+void DrawBoxNow(int x1, int y1, int x2, int y2, std::uint32_t color) {
+    Framebuffer& s = screen;
+    int left = std::clamp(std::min(x1, x2), 0, s.width);
+    int right = std::clamp(std::max(x1, x2), 0, s.width);
+    int top = std::clamp(std::min(y1, y2), 0, s.height);
+    int bottom = std::clamp(std::max(y1, y2), 0, s.height);
+    if (left < right && top < bottom) FillRect(left, top, right, bottom, color);
+}
+
+void DrawNow(const QueuedDraw& d, const std::string& text) {
+    switch (d.kind) {
+    case QueuedDraw::Clear:
+        if (screen.width > 0 && screen.height > 0) FillRect(0, 0, screen.width, screen.height, d.value);
+        break;
+    case QueuedDraw::Box: DrawBoxNow(d.x1, d.y1, d.x2, d.y2, d.value); break;
+    case QueuedDraw::Line: DrawLineNow(d.x1, d.y1, d.x2, d.y2, d.value); break;
+    case QueuedDraw::Image: DrawImageNow(screen, d); break;
+    case QueuedDraw::Text: DrawTextNow(screen, d, text.c_str() + d.textAt); break;
+    }
+}
+}  // namespace
+
+void QueueDraw(const QueuedDraw& draw, const char* text) {
+    // A clear covers the whole screen: nothing queued before it can show.
+    if (draw.kind == QueuedDraw::Clear) queued.clear();
+    if (queued.draws.size() >= QueueLimit) FlushDraws();
+    QueuedDraw d = draw;
+    if (d.kind == QueuedDraw::Text) {
+        std::size_t length = std::strlen(text ? text : "");
+        d.textAt = static_cast<std::uint32_t>(queued.text.size());
+        d.textLength = static_cast<std::uint32_t>(length);
+        queued.text.append(text ? text : "", length);
+        queued.text.push_back('\0');
+    }
+    queued.draws.push_back(d);
+}
+
+void FlushDraws() {
+    if (queued.draws.empty()) return;
+    const bool whole = queued.draws.front().kind == QueuedDraw::Clear;
+    if (!(whole && drawnWhole && queued == drawn)) {
+        for (const QueuedDraw& d : queued.draws) DrawNow(d, queued.text);
+        ++version;
+    }
+    std::swap(queued, drawn);
+    drawnWhole = whole;
+    queued.clear();
+}
+
+void DrawSourcesChanging() {
+    FlushDraws();
+    drawnWhole = false;
+}
+
+std::uint64_t ScreenVersion() {
+    FlushDraws();
+    return version;
+}
+
 Framebuffer& Screen() {
+    FlushDraws();
     return screen;
 }
 
 void ResizeScreen(int width, int height) {
+    // Whatever was queued would have gone into the old picture, which is gone.
+    queued.clear();
+    drawn.clear();
+    drawnWhole = false;
+    ++version;
     screen.width = width;
     screen.height = height;
     screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    // Room for a busy frame from the start, so that drawing allocates nothing.
+    for (DrawList* list : {&queued, &drawn}) {
+        list->draws.reserve(QueueReserve);
+        list->text.reserve(QueueReserve * 4);
+    }
 }
 
 bool RecordingDraws() {
@@ -130,6 +265,10 @@ void ResetRaster() {
     recording = false;
     frameDraws.clear();
     frameDraws.shrink_to_fit();
+    queued = DrawList{};
+    drawn = DrawList{};
+    drawnWhole = false;
+    ++version;
 }
 
 }  // namespace kit
@@ -151,8 +290,7 @@ int SelectBackBuffer() {
 
 int ClearDrawTarget() {
     if (kit::recording) kit::RecordDraw(kit::MakeOp(KitDrawOp::Clear));
-    if (kit::screen.width > 0 && kit::screen.height > 0)
-        kit::FillRect(0, 0, kit::screen.width, kit::screen.height, kit::clearColor);
+    kit::QueueDraw({.kind = kit::QueuedDraw::Clear, .value = kit::clearColor});
     return 0;
 }
 
@@ -163,13 +301,7 @@ int DrawFilledBox(int x1, int y1, int x2, int y2, KitColor color) {
         kit::SetRgb(op, color);
         kit::RecordDraw(std::move(op));
     }
-    Framebuffer& s = kit::screen;
-    int left = std::clamp(std::min(x1, x2), 0, s.width);
-    int right = std::clamp(std::max(x1, x2), 0, s.width);
-    int top = std::clamp(std::min(y1, y2), 0, s.height);
-    int bottom = std::clamp(std::max(y1, y2), 0, s.height);
-    if (left >= right || top >= bottom) return 0;
-    kit::FillRect(left, top, right, bottom, color);
+    kit::QueueDraw({.kind = kit::QueuedDraw::Box, .x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .value = color});
     return 0;
 }
 
@@ -180,46 +312,7 @@ int DrawLineSegment(int x1, int y1, int x2, int y2, KitColor color) {
         kit::SetRgb(op, color);
         kit::RecordDraw(std::move(op));
     }
-    Framebuffer& s = kit::screen;
-    using i64 = long long;
-    i64 dx = i64{x2} - x1, dy = i64{y2} - y1;
-    i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    if (adx == 0 && ady == 0) return 0;
-    // Step along the major axis; pixel i sits at the minor offset round(i * minor / major),
-    // computed directly so a line reaching far off the screen costs only its visible part.
-    bool xMajor = adx >= ady;
-    i64 steps = xMajor ? adx : ady;
-    i64 minorLen = xMajor ? ady : adx;
-    i64 major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
-    int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
-    int minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    i64 majorLimit = xMajor ? s.width : s.height;
-    i64 minorLimit = xMajor ? s.height : s.width;
-    i64 lo, hi;
-    if (majorDir > 0) {
-        lo = std::max<i64>(0, -major0);
-        hi = std::min<i64>(steps - 1, majorLimit - 1 - major0);
-    } else {
-        lo = std::max<i64>(0, major0 - (majorLimit - 1));
-        hi = std::min<i64>(steps - 1, major0);
-    }
-    if (lo > hi) return 0;
-    // Offset and remainder at the first visible step, then Bresenham's increments from there.
-    const i64 denom = 2 * steps, rise = 2 * minorLen;
-    __int128 num = static_cast<__int128>(rise) * lo + steps;
-    i64 offset = static_cast<i64>(num / denom);
-    i64 rem = static_cast<i64>(num % denom);
-    for (i64 i = lo; i <= hi; ++i, rem += rise) {
-        if (rem >= denom) {
-            rem -= denom;
-            ++offset;
-        }
-        i64 major = major0 + majorDir * i;
-        i64 minor = minor0 + minorDir * offset;
-        if (minor < 0 || minor >= minorLimit) continue;
-        i64 x = xMajor ? major : minor, y = xMajor ? minor : major;
-        s.pixels[static_cast<std::size_t>(y) * s.width + x] = color;
-    }
+    kit::QueueDraw({.kind = kit::QueuedDraw::Line, .x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .value = color});
     return 0;
 }
 
@@ -233,13 +326,14 @@ const std::vector<KitDrawOp>& KitFrameDraws() {
 }
 
 void KitScreen(int* width, int* height, const std::uint32_t** pixels) {
+    kit::FlushDraws();
     if (width) *width = kit::screen.width;
     if (height) *height = kit::screen.height;
     if (pixels) *pixels = kit::screen.pixels.data();
 }
 
 bool KitSaveScreenshot(const char* path) {
-    Framebuffer& s = kit::screen;
+    Framebuffer& s = kit::Screen();
     if (!path || s.width <= 0 || s.height <= 0) return false;
     SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 24, SDL_PIXELFORMAT_RGB24);
     if (!rgb) return false;

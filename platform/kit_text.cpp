@@ -104,6 +104,7 @@ const Glyph& GlyphFor(std::uint32_t c) {
 
 void TextOpen() {
     TextClose();
+    DrawSourcesChanging();
     FontChoice choice;
     bool found = ListFirst("IPAGothic", &choice) || ListFirst(":lang=ja:spacing=mono", &choice);
     FcFini();  // fontconfig is needed only to find the file
@@ -127,6 +128,7 @@ void TextOpen() {
 }
 
 void TextClose() {
+    DrawSourcesChanging();
     glyphs.clear();
     if (font) TTF_CloseFont(font);
     font = nullptr;
@@ -150,8 +152,14 @@ int DrawFormattedText(int x, int y, KitColor color, const char* format, ...) {
         op.text = text;
         kit::RecordDraw(std::move(op));
     }
-    if (!kit::font) return 0;
-    kit::Framebuffer& s = kit::Screen();
+    kit::QueueDraw({.kind = kit::QueuedDraw::Text, .x1 = x, .y1 = y, .value = color}, text);
+    return 0;
+}
+
+void kit::DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text) {
+    if (!kit::font) return;
+    const int x = draw.x1, y = draw.y1;
+    const KitColor color = draw.value;
     long long pen = x;
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p && pen < s.width;) {
         const kit::Glyph& g = kit::GlyphFor(kit::NextCodepoint(p));
@@ -168,5 +176,5 @@ int DrawFormattedText(int x, int y, KitColor color, const char* format, ...) {
         }
         pen += g.advance;
     }
-    return 0;
+    return;
 }

@@ -154,13 +154,16 @@ bool SameLayout(const SDL_PixelFormat* f) {
 
 }  // namespace
 
-bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, KitScaling scaling) {
+bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version,
+                               KitScaling scaling) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || frame.width <= 0 || frame.height <= 0) return false;
     const bool direct = SameLayout(surface->format);
     if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ ||
         shown_.size() != frame.pixels.size() || scaler_.Target().w == 0)
         whole_ = true;
+    if (!whole_ && version == version_) return true;
+    version_ = version;
     if (whole_) {
         surfaceW_ = surface->w;
         surfaceH_ = surface->h;

@@ -60,7 +60,8 @@ public:
     void Invalidate() { whole_ = true; }
     void Reset();
     // False when the window has no usable surface.
-    bool Present(SDL_Window* window, const Framebuffer& frame, KitScaling scaling);
+    // `version` is the frame's ScreenVersion: the same one as last time shows nothing new.
+    bool Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version, KitScaling scaling);
 
 private:
     PixelVector shown_;                   // the frame as the window shows it
@@ -68,6 +69,7 @@ private:
     std::vector<SDL_Rect> rects_;
     SoftScaler scaler_;
     bool whole_ = true;
+    std::uint64_t version_ = 0;
     int surfaceW_ = 0, surfaceH_ = 0;
     KitScaling scaling_ = KitScaling::Integer;
 };

@@ -37,7 +37,8 @@ const std::vector<KitDrawOp>& KitFrameDraws();
 // Path the handle was loaded from ("#i" added for tile i of a sheet); false if it names nothing.
 bool KitImageSource(int handle, std::string* src);
 
-// The picture the last PresentBackBuffer showed, 0x00RRGGBB, row by row.
+// The screen with everything drawn so far, 0x00RRGGBB, row by row. The pointer holds until the
+// screen's size changes, but draws made after the call reach it only through another call.
 void KitScreen(int* width, int* height, const std::uint32_t** pixels);
 // Writes that picture as an RGB PNG; false on failure.
 bool KitSaveScreenshot(const char* path);

@@ -317,6 +317,7 @@ TEST_P(PictureVariants, TitleAndTileSheetShowWhatTheFileHolds) {
         DrawFilledBox(0, 0, w, h, MakeColor(Backdrop >> 16, Backdrop >> 8 & 0xFF, Backdrop & 0xFF));
         for (int i = 0; i < TileCount; ++i)
             DrawImage(SheetLeft + i % 10 * 32, SheetTop + i / 10 * 32, game.tileImages[i], true);
+        KitScreen(&w, &h, &px);
         sheet.assign(px, px + static_cast<std::size_t>(w) * h);
     });
     game = GameState{};

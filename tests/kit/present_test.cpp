@@ -159,12 +159,14 @@ TEST(SurfacePresenter, WindowShowsTheLastFrameAfterPartialUpdates) {
     auto pixels = RandomFrame(80, 60, 4);
     frame.pixels.assign(pixels.begin(), pixels.end());
     kit::SurfacePresenter presenter;
+    std::uint64_t version = 1;
     for (KitScaling scaling : {KitScaling::Integer, KitScaling::Fit, KitScaling::Smooth}) {
-        ASSERT_TRUE(presenter.Present(window, frame, scaling));
+        ASSERT_TRUE(presenter.Present(window, frame, version, scaling));
         std::mt19937 rng(5);
         for (int n = 0; n < 20; ++n) {
             frame.pixels[rng() % frame.pixels.size()] = rng() & 0xFFFFFF;
-            ASSERT_TRUE(presenter.Present(window, frame, scaling));
+            ASSERT_TRUE(presenter.Present(window, frame, ++version, scaling));
+            ASSERT_TRUE(presenter.Present(window, frame, version, scaling));
         }
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         ASSERT_NE(surface, nullptr);
