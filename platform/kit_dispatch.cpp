@@ -131,6 +131,8 @@ int ProcessFrameMessages() {
 
 int PresentBackBuffer() {
     if (!run.initialized) return -1;
+    // Drawn here in both backends alike, so a headless run does the window's work.
+    kit::FlushDraws();
     run.backend->present();
     ++run.presented;
     if (run.frameHook) run.frameHook(static_cast<int>(run.presented));

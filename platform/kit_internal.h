@@ -95,7 +95,7 @@ struct QueuedDraw {
     Kind kind = Clear;
     bool transparent = false;  // Image
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::uint32_t value = 0;  // the colour, or an Image's handle
+    std::uint32_t value = 0;                   // the colour, or an Image's handle
     std::uint32_t textAt = 0, textLength = 0;  // a Text's characters in the frame's text store
     bool operator==(const QueuedDraw&) const = default;
 };

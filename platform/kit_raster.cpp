@@ -165,10 +165,18 @@ void DrawNow(const QueuedDraw& d, const std::string& text) {
     case QueuedDraw::Clear:
         if (screen.width > 0 && screen.height > 0) FillRect(0, 0, screen.width, screen.height, d.value);
         break;
-    case QueuedDraw::Box: DrawBoxNow(d.x1, d.y1, d.x2, d.y2, d.value); break;
-    case QueuedDraw::Line: DrawLineNow(d.x1, d.y1, d.x2, d.y2, d.value); break;
-    case QueuedDraw::Image: DrawImageNow(screen, d); break;
-    case QueuedDraw::Text: DrawTextNow(screen, d, text.c_str() + d.textAt); break;
+    case QueuedDraw::Box:
+        DrawBoxNow(d.x1, d.y1, d.x2, d.y2, d.value);
+        break;
+    case QueuedDraw::Line:
+        DrawLineNow(d.x1, d.y1, d.x2, d.y2, d.value);
+        break;
+    case QueuedDraw::Image:
+        DrawImageNow(screen, d);
+        break;
+    case QueuedDraw::Text:
+        DrawTextNow(screen, d, text.c_str() + d.textAt);
+        break;
     }
 }
 }  // namespace
@@ -190,13 +198,13 @@ void QueueDraw(const QueuedDraw& draw, const char* text) {
 
 void FlushDraws() {
     if (queued.draws.empty()) return;
-    const bool whole = queued.draws.front().kind == QueuedDraw::Clear;
-    if (!(whole && drawnWhole && queued == drawn)) {
+    // Equal to a list that began with a clear, this one did too: the screen holds it already.
+    if (!(drawnWhole && queued == drawn)) {
         for (const QueuedDraw& d : queued.draws) DrawNow(d, queued.text);
         ++version;
     }
     std::swap(queued, drawn);
-    drawnWhole = whole;
+    drawnWhole = drawn.draws.front().kind == QueuedDraw::Clear;
     queued.clear();
 }
 

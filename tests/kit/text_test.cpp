@@ -99,6 +99,7 @@ TEST_F(TextTest, TextIsClippedAtTheEdges) {
 
 TEST_F(TextTest, RepeatedTextAllocatesNothing) {
     DrawFormattedText(0, 0, Ink, "残り時間 %d:%02d 浸水 0123456789", 12, 34);
+    PresentBackBuffer();  // the glyphs are made as the frame is drawn
     long long before = AllocationCount();
     for (int i = 0; i < 100; ++i) {
         ClearDrawTarget();
