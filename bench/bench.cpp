@@ -109,9 +109,11 @@ void EnterPlay(int stage) {
     Frame(RunPlay);  // starts the music
 }
 
-void SetClocks(int level) {
-    game.totalFrames = 4000;
-    game.stageFrames = 1234;
+// `tick` moves both clocks on as play does, so the panel's times and the frame change while the
+// time left, and with it the flood, stays put.
+void SetClocks(int level, int tick = 0) {
+    game.totalFrames = 4000 + tick;
+    game.stageFrames = 1234 + tick;
     game.timeLimit = game.totalFrames + RemainingFor[level];
     // At level 4 the time is out: the "time out" text shows and the delay runs (held short
     // of its end so the scene stays in play, and past its start so the time-out piece is not
@@ -128,8 +130,9 @@ void BM_PlayFrame(benchmark::State& st) {
     SetClocks(level);
     Frame(RunPlay);
     long long before = allocations.load();
+    int tick = 0;
     for (auto _ : st) {
-        SetClocks(level);
+        SetClocks(level, ++tick % 3600);
         Frame(RunPlay);
     }
     long long made = allocations.load() - before;
@@ -141,7 +144,8 @@ void BM_PlayFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-// A title frame: the music already playing, no key down, the title picture drawn and presented.
+// A title frame: the music already playing, no key down, the title picture presented. It is the
+// same picture from frame to frame, so the kit draws it only once.
 void BM_TitleFrame(benchmark::State& st) {
     StartKit();
     game.scene = SceneTitle;
@@ -168,6 +172,7 @@ void BM_PlayTexts(benchmark::State& st) {
         DrawFormattedText(590, 280, MakeColor(160, 240, 250), "現在のステージ：%d", 12);
         DrawFormattedText(590, 346, MakeColor(100, 20, 20), "時間切れ");
         DrawFormattedText(590, 368, MakeColor(170, 40, 40), "%s", "浸水状況：YOU ARE DIED");
+        KitScreen(nullptr, nullptr, nullptr);  // draws what was queued
         ++total;
         ++stageTime;
     }
