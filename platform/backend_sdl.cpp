@@ -380,6 +380,7 @@ bool CreateRenderer(bool accelerated, bool vsync) {
 bool DropVsync() {
     if (win.renderer && SDL_RenderSetVSync(win.renderer, 0) == 0) {
         pace.vsync = pace.probing = false;
+        shown.mustShow = true;  // under vsync nothing kept track of what the texture holds
         Reanchor();
         Log("paced by timer");
         return true;
