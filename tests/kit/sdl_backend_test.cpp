@@ -137,6 +137,8 @@ TEST_F(SdlBackendTest, FullscreenKeysToggleAndNeverReachTheGame) {
         EXPECT_EQ(KitCurrentPresentation().fullscreen, fullscreen)
             << "scancode " << c.key << " mod " << c.mod;
         EXPECT_EQ(IsKeyDown(c.code), c.toggles ? 0 : 1) << "scancode " << c.key << " mod " << c.mod;
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), fullscreen ? SDL_DISABLE : SDL_ENABLE)
+            << "the pointer hides while fullscreen";
         SDL_Event up{};
         up.type = SDL_KEYUP;
         up.key.keysym.scancode = c.key;
