@@ -92,6 +92,7 @@ inline int AddClamped(int a, int b) {
 int GameMain();
 
 // Scene handlers
+void RunScene();  // the current scene's handler: one frame of the game's loop
 void LoadAssets();
 void RunTitle();
 void RunStageIntro();

@@ -3,6 +3,31 @@
 
 GameState game;
 
+void RunScene() {
+    switch (game.scene) {
+    case SceneLoadAssets:
+        LoadAssets();
+        break;
+    case SceneTitle:
+        RunTitle();
+        break;
+    case SceneStageIntro:
+        RunStageIntro();
+        break;
+    case ScenePlay:
+        RunPlay();
+        break;
+    case SceneEnding:
+        RunEnding();
+        break;
+    case SceneGameOver:
+        RunGameOverStep();
+        break;
+    default:
+        break;
+    }
+}
+
 int GameMain() {
     ChangeWindowMode(true);
     if (InitKit() == -1) {
@@ -13,28 +38,7 @@ int GameMain() {
 
     while (ProcessFrameMessages() == 0) {
         ClearDrawTarget();
-        switch (game.scene) {
-        case SceneLoadAssets:
-            LoadAssets();
-            break;
-        case SceneTitle:
-            RunTitle();
-            break;
-        case SceneStageIntro:
-            RunStageIntro();
-            break;
-        case ScenePlay:
-            RunPlay();
-            break;
-        case SceneEnding:
-            RunEnding();
-            break;
-        case SceneGameOver:
-            RunGameOverStep();
-            break;
-        default:
-            break;
-        }
+        RunScene();
         PresentBackBuffer();
     }
 

@@ -450,19 +450,7 @@ TEST_F(PadTest, ConfirmActsOnOneScreenPerPress) {
                 pad.Button(c.button, false);
             }
             ASSERT_EQ(ProcessFrameMessages(), 0);
-            switch (game.scene) {
-            case SceneTitle:
-                RunTitle();
-                break;
-            case SceneEnding:
-                RunEnding();
-                break;
-            case SceneGameOver:
-                RunGameOverStep();
-                break;
-            default:
-                break;
-            }
+            RunScene();
             PresentBackBuffer();
             EXPECT_EQ(game.scene, s.scene) << "after step " << frame;
         }
