@@ -5,7 +5,6 @@
 // The checker inspects and solves the stage, writes its report and checks the files alone.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -82,15 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (row.scriptFile && !(flags & 0x40) && CountRemovables(script) > FullCheckRemovables) {
-        LayerReport mapReport = InspectLayer(mapPath, LayerKind::Map);
-        LayerReport scriptReport = InspectLayer(scriptPath, LayerKind::Items);
         SolveInput in;
-        std::memcpy(in.map, mapReport.cells, sizeof in.map);
-        std::memcpy(in.items, scriptReport.cells, sizeof in.items);
-        in.x = row.startX;
-        in.y = row.startY;
-        in.dx = row.startDX;
-        in.dy = row.startDY;
+        if (!LoadStageInput(folder, stage, &in)) return 0;
         in.hasKey = flags & 1;
         SolveResult r = Solve(in, 5000);
         Check(!r.exitReached || r.moves == static_cast<int>(r.route.size()),
