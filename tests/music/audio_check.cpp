@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -25,6 +27,20 @@ std::uint32_t Rotr(std::uint32_t x, int n) {
 }
 
 }  // namespace
+
+void UseDiskAudio(const std::string& raw, const std::string& folder) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    std::filesystem::current_path(folder);
+}
+
+void ForgetDiskAudio() {
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
+        unsetenv(name);
+}
 
 std::string Sha256Hex(const std::vector<unsigned char>& bytes) {
     static const std::uint32_t k[64] = {

@@ -32,6 +32,13 @@ bool ReadRaw(const std::string& path, Pcm* pcm);
 // honouring the encoder's delay and padding as the game's playback does.
 bool DecodeMp3(const std::string& path, Pcm* pcm, std::string* error);
 
+// The real window's sound into the file `raw` through SDL's disk driver, as fast as the mixer
+// can make it, with no display; `folder` becomes the working folder (the kit's log goes there)
+// and the lock folder, so that a game running beside the tests does not refuse us.
+void UseDiskAudio(const std::string& raw, const std::string& folder);
+// Forgets the drivers chosen by UseDiskAudio.
+void ForgetDiskAudio();
+
 double RmsDbfs(const Pcm& pcm);
 double PeakDbfs(const Pcm& pcm);
 

@@ -38,9 +38,7 @@ class LoopPlayback : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { home_ = fs::current_path(); }
     void TearDown() override {
-        for (const char* name :
-             {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
-            unsetenv(name);
+        audiocheck::ForgetDiskAudio();
         std::error_code ec;
         fs::current_path(home_, ec);
     }
@@ -56,15 +54,9 @@ TEST_P(LoopPlayback, CrossesTheLoopPointWithoutAGapOrAJump) {
     ASSERT_TRUE(DecodeMp3(path, &piece, &error)) << error;
     ASSERT_GT(piece.Frames(), kRate);
 
-    // The real SDL backend, its sound going to a file as fast as the mixer can make it; no display;
-    // a lock folder of our own so that a game running beside the tests does not refuse us.
+    // The real SDL backend, its sound going to a file.
     std::string raw = dir_ + "/played.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    fs::current_path(dir_);  // the kit's log goes here
+    audiocheck::UseDiskAudio(raw, dir_);
 
     KitSelectBackend(KitBackend::Sdl);
     ChangeWindowMode(true);

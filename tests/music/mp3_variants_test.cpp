@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_check.h"
 #include "common/json.h"
 #include "common/run.h"
 #include "common/temp_dir.h"
@@ -126,9 +127,7 @@ protected:
             if (!common::ProgramInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     void TearDown() override {
-        for (const char* name :
-             {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY", "SDL_VIDEODRIVER"})
-            unsetenv(name);
+        audiocheck::ForgetDiskAudio();
         std::error_code ec;
         fs::current_path(home_, ec);
     }
@@ -173,12 +172,7 @@ protected:
     // What the window played, from the start of the device's output to well past the piece.
     Pcm WindowPlays(const fs::path& mp3) {
         fs::path raw = dir_ / "played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the mixer can go
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        fs::current_path(dir_);
+        audiocheck::UseDiskAudio(raw, dir_);
         KitReset();
         KitSelectBackend(KitBackend::Sdl);
         ChangeWindowMode(true);
