@@ -95,8 +95,8 @@ struct QueuedDraw {
     Kind kind = Clear;
     bool transparent = false;  // Image
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::uint32_t value = 0;                   // the colour, or an Image's handle
-    std::uint32_t textAt = 0, textLength = 0;  // a Text's characters in the frame's text store
+    std::uint32_t value = 0;   // the colour, or an Image's handle
+    std::uint32_t textAt = 0;  // where a Text's characters start in the frame's text store
     bool operator==(const QueuedDraw&) const = default;
 };
 void QueueDraw(const QueuedDraw& draw, const char* text = nullptr);

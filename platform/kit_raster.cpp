@@ -187,10 +187,8 @@ void QueueDraw(const QueuedDraw& draw, const char* text) {
     if (queued.draws.size() >= QueueLimit) FlushDraws();
     QueuedDraw d = draw;
     if (d.kind == QueuedDraw::Text) {
-        std::size_t length = std::strlen(text ? text : "");
         d.textAt = static_cast<std::uint32_t>(queued.text.size());
-        d.textLength = static_cast<std::uint32_t>(length);
-        queued.text.append(text ? text : "", length);
+        queued.text.append(text ? text : "");
         queued.text.push_back('\0');
     }
     queued.draws.push_back(d);
