@@ -42,11 +42,18 @@ TEST(StartScale, LargestWholeMultipleWithinNinetyPercentOfTheUsableArea) {
     struct Case {
         int usableW, usableH, decoW, decoH, want;
     } cases[] = {
-        {1920, 1080, 0, 0, 1},  {2560, 1440, 0, 0, 2},  {3840, 2160, 0, 0, 3},
-        {3840, 2160, 2, 30, 3}, {2560, 1440, 0, 97, 1},  // 1200 + 97 > 90 % of 1440 = 1296
-        {2560, 1440, 0, 96, 2},                          // exactly 1296
-        {1778, 1334, 0, 0, 2},                           // 90 % is 1600.2 x 1200.6
-        {1777, 1334, 0, 0, 1},  // 1599.3 wide  {640, 480, 0, 0, 1},    {7680, 4320, 0, 0, 6},
+        // clang-format off
+        {1920, 1080, 0, 0, 1},
+        {2560, 1440, 0, 0, 2},
+        {3840, 2160, 0, 0, 3},
+        {3840, 2160, 2, 30, 3},
+        {2560, 1440, 0, 97, 1},  // 1200 + 97 > 90 % of 1440 = 1296
+        {2560, 1440, 0, 96, 2},  // exactly 1296
+        {1778, 1334, 0, 0, 2},   // 90 % is 1600.2 x 1200.6
+        {1777, 1334, 0, 0, 1},   // 1599.3 wide
+        {640, 480, 0, 0, 1},     // not even 1x fits: 1x all the same
+        {7680, 4320, 0, 0, 6},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(kit::StartScale(800, 600, c.usableW, c.usableH, c.decoW, c.decoH), c.want)
