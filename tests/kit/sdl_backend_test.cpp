@@ -145,7 +145,7 @@ TEST_F(SdlBackendTest, FullscreenKeysToggleAndNeverReachTheGame) {
         SDL_PushEvent(&up);
         ASSERT_EQ(ProcessFrameMessages(), 0);
     }
-    EXPECT_TRUE(fullscreen);
+    EXPECT_TRUE(KitCurrentPresentation().fullscreen);
     EndKit();
     ASSERT_FALSE(told.empty()) << "the change was never told";
     EXPECT_TRUE(told.back().fullscreen);
