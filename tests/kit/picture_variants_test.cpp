@@ -116,11 +116,7 @@ const Variant Variants[] = {
 class PictureVariants : public ::testing::TestWithParam<Variant> {
 protected:
     static void SetUpTestSuite() {
-        try {
-            common::RunProgram({"convert", "-version"});
-        } catch (const std::runtime_error&) {
-            return;  // each test skips
-        }
+        if (!common::ProgramInstalled("convert")) return;  // each test skips
         temp_ = std::make_unique<common::TempDir>("picture-variants");
         fs::create_directories(*temp_ / "graphic");
         const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
