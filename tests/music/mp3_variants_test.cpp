@@ -189,12 +189,11 @@ protected:
         StopMusicPlayback();
         EndKit();
         KitReset();
-        std::string b = common::ReadFile(raw);
+        audiocheck::Pcm device;
+        EXPECT_TRUE(audiocheck::ReadRaw(raw.string(), &device)) << "nothing was played into " << raw;
         played.rate = OutputRate;
         played.channels = 2;
-        played.samples.resize(b.size() / 2);
-        for (std::size_t i = 0; i < played.samples.size(); ++i)
-            played.samples[i] = static_cast<std::int16_t>(Le(b, 2 * i, 2));
+        played.samples = std::move(device.samples);
         return played;
     }
 
