@@ -79,7 +79,7 @@ void ResetMusicClock() {
     state.musicClockNs = state.musicStartNs = state.musicDurationNs = 0;
 }
 
-bool Open(int, int, bool) {
+bool Open(bool) {
     state.closed = false;
     ResetMusicClock();
     return true;
@@ -144,6 +144,7 @@ bool MusicPlaying(bool loop) {
 constexpr Backend HeadlessBackend{
     .name = "headless",
     .claim = Claim,
+    .logToStateFolder = false,
     .open = Open,
     .started = Started,
     .close = Close,

@@ -587,15 +587,13 @@ bool Claim() {
     return true;
 }
 
-bool Open(int width, int height, bool windowed) {
+bool Open(bool windowed) {
     win.windowed = windowed;
     win.closed = false;
     win.focused = true;
     win.minimized = false;
     // The window is sized for the game's own screen (GameWidth x GameHeight), set on its first
-    // frame; the framebuffer's size now is the kit's default.
-    (void)width;
-    (void)height;
+    // frame, not for the kit's default that the framebuffer has now.
     if (!OpenWindow()) return false;
     PadsSdlOpen();
     return true;
@@ -747,6 +745,7 @@ bool MusicPlaying(bool) {
 constexpr Backend SdlBackend{
     .name = "SDL",
     .claim = Claim,
+    .logToStateFolder = true,
     .open = Open,
     .started = Started,
     .close = Close,

@@ -19,9 +19,12 @@ struct Backend {
     // First step of InitKit, before the log is (re)created: false refuses the start (another
     // instance runs) and must leave nothing behind. Starts the backend's own clock.
     bool (*claim)();
-    // Opens the window (if any) for a width x height screen; the framebuffer already has that
-    // size. False ends InitKit with -1.
-    bool (*open)(int width, int height, bool windowed);
+    // Where the log goes when the game's own folder cannot be written: the state folder for a
+    // player's window, nowhere else for a headless run.
+    bool logToStateFolder;
+    // Opens the window (if any); the framebuffer already has the screen's starting size. False
+    // ends InitKit with -1.
+    bool (*open)(bool windowed);
     // Last step of InitKit, once fonts and sound are up too.
     void (*started)();
     // EndKit's part: the window, the subsystems the backend started, the instance lock.

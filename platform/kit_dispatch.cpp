@@ -64,11 +64,10 @@ int InitKit() {
     }
     run.initialized = true;
     run.closed = false;
-    // The window's log goes to the state folder when the game's own cannot be written.
-    kit::LogOpen(run.backend == &kit::SdlBackend);
+    kit::LogOpen(run.backend->logToStateFolder);
     kit::Log("kit start, %s backend", run.backend->name);
     kit::ResizeScreen(run.startWidth, run.startHeight);
-    if (!run.backend->open(run.startWidth, run.startHeight, run.windowed)) {
+    if (!run.backend->open(run.windowed)) {
         EndKit();
         return -1;
     }

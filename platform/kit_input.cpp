@@ -76,7 +76,3 @@ void KitPlayInput(std::vector<HeadlessEvent> events) {
     p.active = p.endFrame > 1;
     kit::playback = std::move(p);
 }
-
-bool KitPlayingInput() {
-    return kit::playback.active;
-}

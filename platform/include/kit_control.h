@@ -93,8 +93,6 @@ void KitObserveInput(KitInputObserver observer);
 // over. Inactive spells are not played again (the game stands still in them anyway); pad and
 // stick commands are not played.
 void KitPlayInput(std::vector<HeadlessEvent> events);
-// True while a played run still decides the keys.
-bool KitPlayingInput();
 
 // The game's state folder: $XDG_STATE_HOME/brakmoor, or ~/.local/state/brakmoor when that is
 // unset (recorded runs, and the log when the game's own folder cannot be written); "" when
