@@ -2,23 +2,17 @@
 
 #include <cstdint>
 
-namespace {
-
-constexpr int MaxScale = 16;
-
-bool ParseScale(const std::string& text, int* value) {
-    if (text.empty() || text.size() > 2) return false;
+bool ParseWholeNumber(const std::string& text, int low, int high, std::size_t maxDigits, int* value) {
+    if (text.empty() || text.size() > maxDigits) return false;
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
     }
-    if (v < 1 || v > MaxScale) return false;
+    if (v < low || v > high) return false;
     *value = v;
     return true;
 }
-
-}  // namespace
 
 const char* AppUsage() {
     return "Usage: brakmoor [options]\n"
@@ -68,8 +62,8 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
                 parsed.lang = value;
             } else if (option == "--scale") {
                 int scale = 0;
-                if (!ParseScale(value, &scale)) {
-                    *error = "--scale takes a whole number from 1 to " + std::to_string(MaxScale) +
+                if (!ParseWholeNumber(value, 1, KitMaxScale, 2, &scale)) {
+                    *error = "--scale takes a whole number from 1 to " + std::to_string(KitMaxScale) +
                              ", not '" + value + "'";
                     return false;
                 }

@@ -27,3 +27,7 @@ const char* AppUsage();
 
 // False with a one-line message in *error when the arguments are not understood.
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, std::string* error);
+
+// A whole number in [low, high] written in at most maxDigits digits and nothing else; the
+// settings file reads its numbers with it too.
+bool ParseWholeNumber(const std::string& text, int low, int high, std::size_t maxDigits, int* value);

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit_control.h"
+#include "options.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MaxScale = 16;
 constexpr int MaxSide = 16384;
 
 std::string Trim(const std::string& s) {
@@ -26,17 +28,8 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-// A whole number in [low, high], digits only.
 bool ParseNumber(const std::string& text, int low, int high, int* value) {
-    if (text.empty() || text.size() > 6) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < low || v > high) return false;
-    *value = v;
-    return true;
+    return ParseWholeNumber(text, low, high, 6, value);
 }
 
 // One "key = value" line; false when the key is unknown or the value is not one of its own.
@@ -49,7 +42,7 @@ bool ApplyLine(const std::string& key, const std::string& value, KitPresentation
             s->scale = 0;
             return true;
         }
-        return ParseNumber(value, 1, MaxScale, &s->scale);
+        return ParseNumber(value, 1, KitMaxScale, &s->scale);
     } else if (key == "scaling") {
         return KitParseScaling(value, &s->scaling);
     } else if (key == "window") {
@@ -66,12 +59,8 @@ bool ApplyLine(const std::string& key, const std::string& value, KitPresentation
 }  // namespace
 
 std::string SettingsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // An XDG base folder must be absolute; a relative one is to be ignored.
-    if (config && config[0] == '/') return std::string(config) + "/brakmoor/settings.ini";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/brakmoor/settings.ini";
-    return "";
+    const std::string folder = KitConfigFolder();
+    return folder.empty() ? folder : folder + "/settings.ini";
 }
 
 std::string LoadSettings(const std::string& path, KitPresentation* settings) {

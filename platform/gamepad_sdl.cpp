@@ -52,14 +52,10 @@ constexpr SDL_GameControllerButton MappedButtons[] = {
     SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
 };
 
-// $XDG_CONFIG_HOME/brakmoor/gamecontrollerdb.txt, ~/.config when the variable is unset or not
-// an absolute path; empty when there is no home either.
+// gamecontrollerdb.txt in the configuration folder; empty when there is none.
 std::string MappingFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/brakmoor/gamecontrollerdb.txt";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/brakmoor/gamecontrollerdb.txt";
-    return {};
+    const std::string folder = KitConfigFolder();
+    return folder.empty() ? folder : folder + "/gamecontrollerdb.txt";
 }
 
 void LoadMappingFile() {

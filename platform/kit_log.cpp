@@ -71,6 +71,14 @@ std::string KitStateFolder() {
     return "";
 }
 
+std::string KitConfigFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/brakmoor";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/brakmoor";
+    return "";
+}
+
 bool KitMakeFolders(const std::string& path) {
     return kit::MakeFolders(path);
 }

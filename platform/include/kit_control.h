@@ -98,5 +98,8 @@ void KitPlayInput(std::vector<HeadlessEvent> events);
 // unset (recorded runs, and the log when the game's own folder cannot be written); "" when
 // neither variable gives an absolute path.
 std::string KitStateFolder();
+// The game's configuration folder: $XDG_CONFIG_HOME/brakmoor when that is an absolute path,
+// otherwise ~/.config/brakmoor; "" when there is no home either (pad mappings, window settings).
+std::string KitConfigFolder();
 // Makes a folder and its parents; true if it is there afterwards.
 bool KitMakeFolders(const std::string& path);

@@ -16,10 +16,14 @@ const char* KitScalingName(KitScaling scaling);
 // False for any other name.
 bool KitParseScaling(std::string_view name, KitScaling* scaling);
 
+// The largest window size at start the player may ask for, in multiples of the frame.
+constexpr int KitMaxScale = 16;
+
 struct KitPresentation {
     bool fullscreen = false;
-    // The window's size at start, as a multiple of the frame; 0: the largest that fits within
-    // 90 % of the desktop. Reported back: the largest whole multiple the window now holds.
+    // The window's size at start, as a multiple of the frame (1 to KitMaxScale); 0: the largest
+    // that fits within 90 % of the desktop. Reported back: the largest whole multiple the window
+    // now holds.
     int scale = 0;
     KitScaling scaling = KitScaling::Integer;
     // The window's size in window mode (while fullscreen, the size it goes back to); 0 x 0: from
