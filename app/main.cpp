@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,23 +54,19 @@ void SetUpPresentation(const AppOptions& options) {
 
 // --play: the recorded run, checked whole before any frame; false after saying why on stderr.
 bool SetUpPlayback(const std::string& path, const std::string& digest) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "brakmoor: --play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    std::string text, reason;
+    if (!ReadScriptFile(path, &text, &reason)) {
+        std::fprintf(stderr, "brakmoor: --play: cannot read %s: %s\n", path.c_str(), reason.c_str());
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<HeadlessEvent> events;
     RecordingHeader header;
     ScriptError error;
-    if (!ParseRecording(text.str(), &events, &header, &error)) {
+    if (!ParseRecording(text, &events, &header, &error)) {
         std::fprintf(stderr, "brakmoor: %s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
         return false;
     }
-    if (header.present && header.files != digest) {
-        const std::string warning = "warning: " + path + " was recorded with other game files (" +
-                                    header.files + ", these are " + digest + "): the run may go otherwise";
+    if (const std::string warning = OtherFilesWarning(path, header, digest); !warning.empty()) {
         std::fprintf(stderr, "brakmoor: %s\n", warning.c_str());
         KitLogLine(warning.c_str());
     }

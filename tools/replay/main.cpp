@@ -23,21 +23,6 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "brakmoor-replay: %s\n", message.c_str());
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-    bool ok = !std::ferror(file);
-    if (!ok) *reason = std::strerror(errno);
-    std::fclose(file);
-    return ok;
-}
-
 bool WriteWholeFile(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -72,7 +57,7 @@ int main(int argc, char** argv) {
     std::vector<HeadlessEvent> events;
     if (!options.input.empty()) {
         std::string text, reason;
-        if (!ReadWholeFile(options.input, &text, &reason)) {
+        if (!ReadScriptFile(options.input, &text, &reason)) {
             Complain("--input: cannot read " + options.input + ": " + reason);
             return kExitBadArguments;
         }
@@ -82,9 +67,10 @@ int main(int argc, char** argv) {
             Complain(options.input + ":" + std::to_string(scriptError.line) + ": " + scriptError.message);
             return kExitBadArguments;
         }
-        if (header.present && header.files != GameFilesDigest())
-            Complain("warning: " + options.input + " was recorded with other game files (" + header.files +
-                     "): the run may go otherwise");
+        if (header.present) {
+            const std::string warning = OtherFilesWarning(options.input, header, GameFilesDigest());
+            if (!warning.empty()) Complain(warning);
+        }
     }
 
     std::FILE* trace = nullptr;

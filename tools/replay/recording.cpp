@@ -1,6 +1,9 @@
 #include "recording.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,27 @@ bool ParseRecording(std::string_view text, std::vector<HeadlessEvent>* events, R
     if (!ParseInputScript(text, events, error)) return false;
     *header = parsed;
     return true;
+}
+
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+    bool ok = !std::ferror(file);
+    if (!ok) *reason = std::strerror(errno);
+    std::fclose(file);
+    return ok;
+}
+
+std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header, const std::string& digest) {
+    if (!header.present || header.files == digest) return "";
+    return "warning: " + path + " was recorded with other game files (" + header.files + ", these are " +
+           digest + "): the run may go otherwise";
 }
 
 std::string GameFilesDigest() {

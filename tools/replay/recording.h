@@ -27,6 +27,13 @@ std::string FormatRecordingHeader(const RecordingHeader& header);
 bool ParseRecording(std::string_view text, std::vector<HeadlessEvent>* events, RecordingHeader* header,
                     ScriptError* error);
 
+// A whole script or recording file; false with the system's reason when it cannot be read.
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* reason);
+
+// "" when the recording in `path` was played with the files whose digest is `digest` (or is a
+// plain script); otherwise the warning that the run may go otherwise.
+std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header, const std::string& digest);
+
 // A digest of every file under data/, graphic/ and music/ in the working folder (names, sizes and
 // contents, in name order): equal digests mean the run meets the same stages, pictures and music.
 std::string GameFilesDigest();
