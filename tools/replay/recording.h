@@ -37,6 +37,3 @@ std::string OtherFilesWarning(const std::string& path, const RecordingHeader& he
 // A digest of every file under data/, graphic/ and music/ in the working folder (names, sizes and
 // contents, in name order): equal digests mean the run meets the same stages, pictures and music.
 std::string GameFilesDigest();
-
-// The script's name for a key code ("R", "Up", ...), or nullptr for a key scripts cannot name.
-const char* ScriptKeyName(int code);

@@ -18,6 +18,8 @@ bool ParseInputScript(std::string_view text, std::vector<HeadlessEvent>* events,
 
 // The key code for a script key name ("R", "Up", ...); false for any other name.
 bool ScriptKeyCode(std::string_view name, int* code);
+// The script's name for a key code ("R", "Up", ...), or nullptr for a key scripts cannot name.
+const char* ScriptKeyName(int code);
 
 // The KitPadButton bit for a script pad button name ("A", "DpadUp", ...); false for any other.
 bool ScriptPadButton(std::string_view name, unsigned* bit);
