@@ -303,8 +303,6 @@ private:
         return -1;
     }
 
-    static void PressArrow(int arrow) { HeadlessSetKeyDown(ArrowKeys[arrow], true); }
-
     const SolveInput& input_;
     ExploreOptions options_;
     Mover mover_;

@@ -17,6 +17,10 @@ constexpr int SettleFrames = 8;
 
 }  // namespace
 
+void PressArrow(int arrow) {
+    HeadlessSetKeyDown(ArrowKeys[arrow], true);
+}
+
 void ReleaseArrows() {
     for (int key : ArrowKeys) {
         HeadlessSetKeyDown(key, false);
@@ -33,7 +37,6 @@ Mover::Mover(const SolveInput& input) : start_(input) {
             }
         }
     }
-    std::memcpy(items_, input.items, sizeof items_);
     std::memcpy(game.mapLayer, input.map, sizeof game.mapLayer);
     std::memcpy(game.itemLayer, input.items, sizeof game.itemLayer);
 }
@@ -57,7 +60,7 @@ std::string Mover::Save() const {
 }
 
 void Mover::Load(const std::string& s) const {
-    std::memcpy(game.mapLayer, start_.map, sizeof game.mapLayer);
+    PutAtStart(start_);
     game.playerX = static_cast<signed char>(s[0]) - 8;
     game.playerY = static_cast<signed char>(s[1]) - 8;
     game.moveDX = static_cast<signed char>(s[2]) - 2;
@@ -65,15 +68,9 @@ void Mover::Load(const std::string& s) const {
     game.hasKey = (s[4] & 1) != 0;
     game.onTrigger = (s[4] & 2) != 0;
     game.goalReached = (s[4] & 4) != 0;
-    game.timeLeft = true;
-    for (int& counter : game.holdCounter) {
-        counter = 0;
-    }
-    std::memcpy(game.itemLayer, items_, sizeof game.itemLayer);
     for (std::size_t i = 0; i < removable_.size(); ++i) {
         const Cell& c = removable_[i];
-        bool removed = (s[6 + i / 8] >> (i % 8)) & 1;
-        game.itemLayer[c.x][c.y] = removed ? ItemNone : items_[c.x][c.y];
+        if ((s[6 + i / 8] >> (i % 8)) & 1) game.itemLayer[c.x][c.y] = ItemNone;
     }
 }
 
@@ -132,7 +129,7 @@ std::string Mover::Start() const {
 std::string Mover::Press(const std::string& from, int arrow) const {
     Load(from);
     ReleaseArrows();
-    HeadlessSetKeyDown(ArrowKeys[arrow], true);
+    PressArrow(arrow);
     UpdatePlayer();
     HeadlessSetKeyDown(ArrowKeys[arrow], false);
     return Settle();

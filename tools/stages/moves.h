@@ -41,10 +41,10 @@ private:
         int x, y;
     };
     std::vector<Cell> removable_;
-    int items_[LayerSize][LayerSize];
     SolveInput start_;
 };
 
+void PressArrow(int arrow);
 void ReleaseArrows();
 // The game as the stage starts: its layers, the player's cell and facing, the key, the clocks
 // running and no arrow counted.
