@@ -66,18 +66,11 @@ struct Pacing {
     std::int64_t paceFrame = 0;
 };
 
-// Paced by the timer, a frame that shows nothing new is not put on the window again: the
-// title, for one, is the same picture for as long as it stands. `pixels` is the last picture
-// put there; `mustShow` asks for the next frame whatever it holds (new texture, exposed).
-struct Shown {
-    PixelVector pixels;
-    std::uint64_t version = 0;  // the screen's ScreenVersion when `pixels` was taken
-    bool mustShow = true;
-};
-
 Window win;
 Pacing pace;
-Shown shown;
+// Through the renderer and paced by the timer, a frame that shows nothing new is not put on the
+// window again: the title, for one, is the same picture for as long as it stands.
+ShownFrame shown;
 int lockFd = -1;
 
 // --- One instance at a time ---
@@ -237,7 +230,7 @@ void SettleDecorations() {
 }
 
 void Redraw() {
-    shown.mustShow = true;
+    shown.Invalidate();
     win.surface.Invalidate();
 }
 
@@ -300,7 +293,7 @@ bool MakeTexture(int width, int height) {
     SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(win.texture, Presentation().scaling == KitScaling::Smooth ? SDL_ScaleModeLinear
                                                                                       : SDL_ScaleModeNearest);
-    shown.mustShow = true;
+    shown.Invalidate();
     return true;
 }
 
@@ -380,7 +373,7 @@ bool CreateRenderer(bool accelerated, bool vsync) {
 bool DropVsync() {
     if (win.renderer && SDL_RenderSetVSync(win.renderer, 0) == 0) {
         pace.vsync = pace.probing = false;
-        shown.mustShow = true;  // under vsync nothing kept track of what the texture holds
+        shown.Invalidate();  // under vsync nothing kept track of what the texture holds
         Reanchor();
         Log("paced by timer");
         return true;
@@ -552,32 +545,6 @@ void Pace() {
     if (deadline > now) SleepUntilNs(deadline);
 }
 
-// Whether the screen differs from what the window shows; if so, `shown` takes the new rows
-// and [*top, *bottom) is the band of rows that changed.
-bool ScreenChanged(const Framebuffer& s, int* top, int* bottom) {
-    std::size_t rowBytes = static_cast<std::size_t>(s.width) * sizeof(std::uint32_t);
-    const std::uint64_t version = ScreenVersion();
-    if (!shown.mustShow && version == shown.version) return false;
-    shown.version = version;
-    if (shown.mustShow || shown.pixels.size() != s.pixels.size()) {
-        shown.pixels.assign(s.pixels.begin(), s.pixels.end());
-        shown.mustShow = false;
-        *top = 0;
-        *bottom = s.height;
-        return true;
-    }
-    *top = s.height;
-    *bottom = 0;
-    for (int y = 0; y < s.height; ++y) {
-        std::size_t at = static_cast<std::size_t>(y) * s.width;
-        if (std::memcmp(shown.pixels.data() + at, s.pixels.data() + at, rowBytes) == 0) continue;
-        std::memcpy(shown.pixels.data() + at, s.pixels.data() + at, rowBytes);
-        *top = std::min(*top, y);
-        *bottom = y + 1;
-    }
-    return *top < *bottom;
-}
-
 // --- The table's entries ---
 
 bool Claim() {
@@ -616,7 +583,7 @@ void Close() {
 void Reset() {
     win = Window{};
     pace = Pacing{};
-    shown = Shown{};
+    shown = ShownFrame{};
 }
 
 int ProcessMessages() {
@@ -648,7 +615,14 @@ int ProcessMessages() {
 void PresentRendered(const Framebuffer& s) {
     // Under vsync every frame is presented: the present is what paces the loop.
     int top = 0, bottom = s.height;
-    if (!pace.vsync && !ScreenChanged(s, &top, &bottom)) return;
+    if (!pace.vsync) {
+        bool whole = false;
+        if (!shown.Take(s, ScreenVersion(), &whole)) return;
+        if (!whole) {
+            top = shown.Bands().front().top;
+            bottom = shown.Bands().back().bottom;
+        }
+    }
     SDL_Rect band{0, top, s.width, bottom - top};
     SDL_UpdateTexture(win.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
                       s.width * 4);

@@ -113,6 +113,39 @@ FrameRect SoftScaler::Scale(const std::uint32_t* src, int srcPitch, int left, in
     return {to_.x + x0, to_.y + y0, x1 - x0, y1 - y0};
 }
 
+// --- ShownFrame ---
+
+bool ShownFrame::Take(const Framebuffer& frame, std::uint64_t version, bool* whole) {
+    bands_.clear();
+    *whole = whole_ || pixels_.size() != frame.pixels.size();
+    if (!*whole && version == version_) return false;
+    version_ = version;
+    if (*whole) {
+        pixels_.assign(frame.pixels.begin(), frame.pixels.end());
+        whole_ = false;
+        return true;
+    }
+    const int w = frame.width;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint32_t* a = frame.pixels.data() + static_cast<std::size_t>(y) * w;
+        std::uint32_t* b = pixels_.data() + static_cast<std::size_t>(y) * w;
+        if (std::memcmp(a, b, static_cast<std::size_t>(w) * 4) == 0) continue;
+        int l = 0, r = w;
+        while (a[l] == b[l]) ++l;
+        while (a[r - 1] == b[r - 1]) --r;
+        std::memcpy(b + l, a + l, static_cast<std::size_t>(r - l) * 4);
+        if (!bands_.empty() && y - bands_.back().bottom < 8) {
+            Band& last = bands_.back();
+            last.bottom = y + 1;
+            last.left = std::min(last.left, l);
+            last.right = std::max(last.right, r);
+        } else {
+            bands_.push_back({y, y + 1, l, r});
+        }
+    }
+    return !bands_.empty();
+}
+
 // --- SurfacePresenter ---
 
 void SurfacePresenter::Reset() {
@@ -120,33 +153,6 @@ void SurfacePresenter::Reset() {
 }
 
 namespace {
-
-// Rows that differ, in runs; nearby runs merge, since every rectangle sent has a cost of its own.
-struct Band {
-    int top, bottom, left, right;
-};
-
-void ChangedBands(const Framebuffer& now, PixelVector& shown, std::vector<Band>& bands) {
-    bands.clear();
-    const int w = now.width;
-    for (int y = 0; y < now.height; ++y) {
-        const std::uint32_t* a = now.pixels.data() + static_cast<std::size_t>(y) * w;
-        std::uint32_t* b = shown.data() + static_cast<std::size_t>(y) * w;
-        if (std::memcmp(a, b, static_cast<std::size_t>(w) * 4) == 0) continue;
-        int l = 0, r = w;
-        while (a[l] == b[l]) ++l;
-        while (a[r - 1] == b[r - 1]) --r;
-        std::memcpy(b + l, a + l, static_cast<std::size_t>(r - l) * 4);
-        if (!bands.empty() && y - bands.back().bottom < 8) {
-            Band& last = bands.back();
-            last.bottom = y + 1;
-            last.left = std::min(last.left, l);
-            last.right = std::max(last.right, r);
-        } else {
-            bands.push_back({y, y + 1, l, r});
-        }
-    }
-}
 
 bool SameLayout(const SDL_PixelFormat* f) {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
@@ -159,12 +165,11 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || frame.width <= 0 || frame.height <= 0) return false;
     const bool direct = SameLayout(surface->format);
-    if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ ||
-        shown_.size() != frame.pixels.size() || scaler_.Target().w == 0)
-        whole_ = true;
-    if (!whole_ && version == version_) return true;
-    version_ = version;
-    if (whole_) {
+    if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ || scaler_.Target().w == 0)
+        shown_.Invalidate();
+    bool whole = false;
+    if (!shown_.Take(frame, version, &whole)) return true;
+    if (whole) {
         surfaceW_ = surface->w;
         surfaceH_ = surface->h;
         scaling_ = scaling;
@@ -173,7 +178,10 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
         scaler_.Configure(frame.width, frame.height, to, scaling == KitScaling::Smooth);
         if (!direct) staging_.assign(static_cast<std::size_t>(surfaceW_) * surfaceH_, 0);
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        shown_.Invalidate();  // what was taken in never reached the window
+        return false;
+    }
     std::uint32_t* dst = direct ? static_cast<std::uint32_t*>(surface->pixels) : staging_.data();
     const int pitch = direct ? surface->pitch / 4 : surfaceW_;
     rects_.clear();
@@ -189,7 +197,7 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
                               to, surface->pitch);
         }
     };
-    if (whole_) {
+    if (whole) {
         // Black borders around the frame, then the whole frame.
         if (direct) {
             for (int y = 0; y < surfaceH_; ++y)
@@ -197,15 +205,11 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
         } else {
             std::fill(staging_.begin(), staging_.end(), 0u);
         }
-        shown_.assign(frame.pixels.begin(), frame.pixels.end());
-        scaler_.Scale(shown_.data(), frame.width, 0, 0, frame.width, frame.height, dst, pitch);
+        scaler_.Scale(shown_.Pixels(), frame.width, 0, 0, frame.width, frame.height, dst, pitch);
         send({0, 0, surfaceW_, surfaceH_});
-        whole_ = false;
     } else {
-        static thread_local std::vector<Band> bands;
-        ChangedBands(frame, shown_, bands);
-        for (const Band& b : bands)
-            send(scaler_.Scale(shown_.data(), frame.width, b.left, b.top, b.right, b.bottom, dst, pitch));
+        for (const ShownFrame::Band& b : shown_.Bands())
+            send(scaler_.Scale(shown_.Pixels(), frame.width, b.left, b.top, b.right, b.bottom, dst, pitch));
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (rects_.empty()) return true;

@@ -52,24 +52,45 @@ private:
     Axis cols_, rows_;
 };
 
+// The frame as a window last showed it, to tell what changed since: the rows that differ, in
+// bands with the columns that differ in them (nearby rows merge, since every rectangle sent has a
+// cost of its own). A frame of the version shown last is not compared at all.
+class ShownFrame {
+public:
+    struct Band {
+        int top, bottom, left, right;
+    };
+    // The next frame is shown whole, whatever it holds (new size, exposed, a new texture).
+    void Invalidate() { whole_ = true; }
+    // Takes the frame in: false when nothing changed; true with *whole when all of it is to be
+    // shown anew, otherwise with the Bands() that changed.
+    bool Take(const Framebuffer& frame, std::uint64_t version, bool* whole);
+    const std::vector<Band>& Bands() const { return bands_; }
+    const std::uint32_t* Pixels() const { return pixels_.data(); }
+
+private:
+    PixelVector pixels_;
+    std::vector<Band> bands_;
+    std::uint64_t version_ = 0;
+    bool whole_ = true;
+};
+
 // Puts frames on an SDL window's own surface (the X server's shared memory on X11), scaled by
 // SoftScaler and sent in the small rectangles that changed: the cheap way without a GPU.
 class SurfacePresenter {
 public:
     // The next frame is drawn and sent whole (new size, exposed, back from a pause).
-    void Invalidate() { whole_ = true; }
+    void Invalidate() { shown_.Invalidate(); }
     void Reset();
     // False when the window has no usable surface.
     // `version` is the frame's ScreenVersion: the same one as last time shows nothing new.
     bool Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version, KitScaling scaling);
 
 private:
-    PixelVector shown_;                   // the frame as the window shows it
+    ShownFrame shown_;
     std::vector<std::uint32_t> staging_;  // for a surface of another pixel format
     std::vector<SDL_Rect> rects_;
     SoftScaler scaler_;
-    bool whole_ = true;
-    std::uint64_t version_ = 0;
     int surfaceW_ = 0, surfaceH_ = 0;
     KitScaling scaling_ = KitScaling::Integer;
 };
