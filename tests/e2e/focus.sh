@@ -49,7 +49,5 @@ e2e_log "clock at $now frames, $elapsed ms after the focus came back"
     fail "the clock went from $frozen to $now in $elapsed ms: it counted the time away"
 exec 5>&-
 
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

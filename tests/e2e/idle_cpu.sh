@@ -16,7 +16,5 @@ load=$(((c1 - c0) * 1000 * 100 / hz / (t1 - t0)))
 e2e_log "title: $((c1 - c0)) ticks of CPU in $((t1 - t0)) ms ($load % of a core)"
 [ "$load" -lt 15 ] || fail "idling on the title uses $load % of a core"
 
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

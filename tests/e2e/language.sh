@@ -67,9 +67,7 @@ play_message() {
         press r
         poll 10 message_or_board "$want"
         local matched=$([ "$BOARD" = 0 ] && [ "$SEEN" = 1 ] && echo 1 || echo 0)
-        "$PROBE" close "$WIN"
-        wait_exit "$GAME_PID" 10
-        [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+        close_game
         [ "$OTHER" = 0 ] ||
             fail "LANG=$LANG_VALUE $*: the stage-1 message is not the runner's '$want' one (see $WORK/other-message.png, $ref/$want.png)"
         if [ "$matched" = 1 ]; then

@@ -77,12 +77,21 @@ e2e_begin() {
     done
 }
 
-# Starts the game in GAME_DIR (or $1); sets GAME_PID.
+# Starts the game in folder $1 (GAME_DIR when absent or empty) with the options that follow, its
+# output in GAME_OUT ($WORK/game.out unless set); sets GAME_PID.
 start_game() {
     local dir=${1:-$GAME_DIR}
-    (cd "$dir" && exec "$BRAKMOOR") >"$WORK/game.out" 2>&1 &
+    [ $# -gt 0 ] && shift
+    (cd "$dir" && exec "$BRAKMOOR" "$@") >"${GAME_OUT:-$WORK/game.out}" 2>&1 &
     GAME_PID=$!
     E2E_PIDS="$E2E_PIDS $GAME_PID"
+}
+
+# Closes the game's window and expects it to end cleanly.
+close_game() {
+    "$PROBE" close "$WIN"
+    wait_exit "$GAME_PID" 10
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
 }
 
 # Waits for the game's window; sets WIN.

@@ -31,7 +31,5 @@ wait "$first" 2>/dev/null
 start_game
 wait_window
 poll 15 title_shown || fail "after SIGKILL of the first, a new game does not reach its title"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

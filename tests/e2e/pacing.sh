@@ -24,7 +24,5 @@ rate=$(awk -v f=$((f1 - f0)) -v ms=$((s1 - s0)) 'BEGIN { printf "%.2f", f * 1000
 e2e_log "play: $((f1 - f0)) frames in $((s1 - s0)) ms = $rate per second"
 awk -v r="$rate" 'BEGIN { exit !(r >= 58.8 && r <= 61.2) }' || fail "the game runs at $rate frames per second"
 
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

@@ -154,7 +154,5 @@ poll 15 title_shown || fail "the installed game does not reach its title (see $W
 [ "$(readlink "/proc/$GAME_PID/cwd")" = "$root/usr/share/brakmoor" ] ||
     fail "the installed game reads its files from $(readlink "/proc/$GAME_PID/cwd"), not $root/usr/share/brakmoor"
 e2e_log "the installed game shows its title"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

@@ -4,19 +4,17 @@
 . "$(dirname "$0")/lib.sh"
 e2e_begin
 [ -n "${REPLAY:-}" ] || fail "REPLAY is not set (run through ctest)"
-export XDG_STATE_HOME=$WORK/state
-STAGES=${STAGES:-$(dirname "$REPLAY")/brakmoor-stages}
+[ -n "${STAGES:-}" ] || fail "STAGES is not set (run through ctest)"
 
 # Stage 1's shortest route, as the arrows to press.
 route=$(cd "$GAME_DIR" && "$STAGES" --stage 1 --json | grep -oE '"routeKeys":"[UDLR]*' | head -n1 | cut -d'"' -f4)
 [ -n "$route" ] || fail "no route for stage 1 from $STAGES"
 
-without_music() { sed -E 's/"music":(null|\{[^}]*\})//' "$1"; }
+# A trace without its music fields, from the file $1 (standard input when absent).
+without_music() { sed -E 's/"music":(null|\{[^}]*\})//' "$@"; }
 
 # --- Played: the title, stage 1 cleared, the focus lost in stage 2, then the window closed ---
-(cd "$GAME_DIR" && exec "$BRAKMOOR" --trace "$WORK/played.jsonl") >"$WORK/game.out" 2>&1 &
-GAME_PID=$!
-E2E_PIDS="$E2E_PIDS $GAME_PID"
+start_game "$GAME_DIR" --trace "$WORK/played.jsonl"
 wait_window
 title_to_board
 sleep 1.2 # the stage's caption
@@ -48,7 +46,7 @@ grep -qE '^# version [0-9]' "$rec" && grep -qE '^# date [0-9]{4}-' "$rec" && gre
     fail "the header lacks a version, date or files line: $(head -n5 "$rec")"
 grep -qE '^[0-9]+ inactive [0-9]+$' "$rec" || fail "the focus loss is not in the recording"
 tail -n1 "$rec" | grep -qE '^[0-9]+ close$' || fail "the recording does not end with the close"
-grep -q "Log.txt\|recording this run" "$GAME_DIR/Log.txt" || fail "the log does not name the recording"
+grep -qF "recording this run to $rec" "$GAME_DIR/Log.txt" || fail "the log does not name the recording"
 
 # --- Replayed headless: the same frames ---
 (cd "$GAME_DIR" && "$REPLAY" --input "$rec" --trace "$WORK/replayed.jsonl") >"$WORK/replay.out" 2>&1 ||
@@ -61,16 +59,14 @@ cmp -s <(without_music "$WORK/played.jsonl") <(without_music "$WORK/replayed.jso
 e2e_log "the runner replays all $played frames alike"
 
 # --- Watched in the window: the same frames, then the player has the game ---
-(cd "$GAME_DIR" && exec "$BRAKMOOR" --no-record --play "$rec" --trace "$WORK/watched.jsonl") >"$WORK/watch.out" 2>&1 &
-GAME_PID=$!
-E2E_PIDS="$E2E_PIDS $GAME_PID"
+GAME_OUT=$WORK/watch.out start_game "$GAME_DIR" --no-record --play "$rec" --trace "$WORK/watched.jsonl"
 wait_window
 poll 60 grep -q "recorded run over" "$GAME_DIR/Log.txt" || fail "the recorded run did not come to its end in the window"
 sleep 0.3
 "$PROBE" close "$WIN"
 wait_exit "$GAME_PID" 10
 [ "$EXIT_CODE" = 0 ] || fail "--play ended with $EXIT_CODE: $(cat "$WORK/watch.out")"
-cmp -s <(without_music "$WORK/played.jsonl") <(head -n "$played" "$WORK/watched.jsonl" | sed -E 's/"music":(null|\{[^}]*\})//') ||
+cmp -s <(without_music "$WORK/played.jsonl") <(head -n "$played" "$WORK/watched.jsonl" | without_music) ||
     fail "the watched run's trace differs from the played one"
 [ "$(ls "$XDG_STATE_HOME"/brakmoor/runs | wc -l)" = 1 ] ||
     fail "--no-record still recorded"

@@ -7,9 +7,7 @@ e2e_begin
 
 # --- Killed: Log.txt cannot be made where the game runs (a folder holds its name) ---
 mkdir "$GAME_DIR/Log.txt"
-(cd "$GAME_DIR" && exec "$BRAKMOOR" --record "$WORK/killed.txt") >"$WORK/game.out" 2>&1 &
-GAME_PID=$!
-E2E_PIDS="$E2E_PIDS $GAME_PID"
+start_game "$GAME_DIR" --record "$WORK/killed.txt"
 wait_window
 title_to_board
 sleep 1.2
@@ -36,9 +34,7 @@ grep -q "recording this run to $rec" "$log" || fail "the log does not name the r
 
 # --- A state folder that cannot be made: no recording, one log line, the game plays on ---
 rmdir "$GAME_DIR/Log.txt"
-(cd "$GAME_DIR" && XDG_STATE_HOME=$WORK/killed.txt/state exec "$BRAKMOOR") >"$WORK/game2.out" 2>&1 &
-GAME_PID=$!
-E2E_PIDS="$E2E_PIDS $GAME_PID"
+XDG_STATE_HOME=$WORK/killed.txt/state GAME_OUT=$WORK/game2.out start_game
 wait_window
 title_to_board
 "$PROBE" close "$WIN"

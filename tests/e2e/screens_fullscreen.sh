@@ -52,7 +52,5 @@ for keys in F11 alt+Return; do
 done
 
 grep -q "fullscreen" "$GAME_DIR/Log.txt" || fail "Log.txt does not mention fullscreen"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

@@ -22,9 +22,7 @@ mkdir "$WORK/empty"
 start_game "$WORK/empty"
 wait_window
 poll 15 title_shown || fail "started from an empty folder, the build shows no title (see $WORK/title.png)"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 [ -z "$(ls -A "$WORK/empty")" ] || fail "the game wrote into the empty folder: $(ls -A "$WORK/empty")"
 
 # A copy outside the build tree, with no share folder beside it: where it looked, and 255.

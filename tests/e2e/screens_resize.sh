@@ -27,14 +27,11 @@ resize_to 1599 1199
 poll 5 frame_is_scaled_title smaller 1 399 299 ||
     fail "1599x1199: the frame is not at 1x centred ($LAST_DIFFER pixels differ, see $WORK/smaller.png)"
 e2e_log "integer: 2x at 1700x1250, 1x at 1599x1199"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
+close_game
 
 # Fit: the frame fills the height of a 1200 x 600 window, 800 wide, centred; then, at 1000 x 900,
 # the width: 1000 x 750 from y = 75.
-(cd "$GAME_DIR" && exec "$BRAKMOOR" --scaling fit) >"$WORK/game.out" 2>&1 &
-GAME_PID=$!
-E2E_PIDS="$E2E_PIDS $GAME_PID"
+start_game "$GAME_DIR" --scaling fit
 wait_window
 resize_to 1200 600
 poll 10 frame_is_scaled_title fit1 1 200 0 ||
@@ -50,7 +47,5 @@ fit_fills() {
 }
 poll 10 fit_fills || fail "fit, 1000x900: the frame does not fill 1000x750 at 0,75 (see $WORK/fit2.png)"
 e2e_log "fit: 800x600 in 1200x600, 1000x750 in 1000x900"
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"

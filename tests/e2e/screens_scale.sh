@@ -22,8 +22,6 @@ for case in "2560x1440 2" "3840x2160 3"; do
         fail "on $screen the window does not show the title scaled ${k}x ($LAST_DIFFER pixels differ, see $WORK/shot$k.png)"
     e2e_log "$screen: title at ${k}x, pixel for pixel"
     grep -q "scale $k" "$GAME_DIR/Log.txt" || fail "Log.txt does not give the scale: $(cat "$GAME_DIR/Log.txt")"
-    "$PROBE" close "$WIN"
-    wait_exit "$GAME_PID" 10
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+    close_game
 done
 echo "PASS"

@@ -10,15 +10,8 @@ screen_with_wm 1920x1080
 settings=$XDG_CONFIG_HOME/brakmoor/settings.ini
 
 run_game() {
-    (cd "$GAME_DIR" && exec "$BRAKMOOR" "$@") >"$WORK/game.out" 2>&1 &
-    GAME_PID=$!
-    E2E_PIDS="$E2E_PIDS $GAME_PID"
+    start_game "$GAME_DIR" "$@"
     wait_window
-}
-close_game() {
-    "$PROBE" close "$WIN"
-    wait_exit "$GAME_PID" 10
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
 }
 file_says() { grep -qx "$1" "$settings" 2>/dev/null; }
 

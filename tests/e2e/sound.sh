@@ -46,7 +46,5 @@ e2e_log "peak while inactive: $paused"
 poll 5 loud || fail "the music did not resume with the focus back"
 exec 5>&-
 
-"$PROBE" close "$WIN"
-wait_exit "$GAME_PID" 10
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after closing the window"
+close_game
 echo "PASS"
