@@ -30,6 +30,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 repo=$(pwd)
+# The end-to-end tests' helpers: CPU ticks and the panel clock's glyphs.
+. "$repo/tests/e2e/lib.sh"
 [ -d data ] && [ -d graphic ] && [ -d music ] || { echo "run from the repository root" >&2; exit 2; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 2; }
 probe=$build/brakmoor-e2e-probe
@@ -70,7 +72,7 @@ game_pid=$!
 win=$(timeout 15 xdotool search --sync --name '^Brakmoor$' | head -n1)
 [ -n "$win" ] || { echo "no game window" >&2; exit 1; }
 
-ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$game_pid/stat"; }
+ticks() { cpu_ticks "$game_pid"; }
 # Percent of one core over $seconds of wall time; calls $1 (if given) at both ends.
 measure() {
     local t0 c0 t1 c1
@@ -104,8 +106,6 @@ blue_strip() {  # the board's left frame strip, all in the frame blue
 clock_rate=
 if [ -n "$probe" ] && [ -x "$build/brakmoor-replay" ]; then
     WORK=$work REPO=$repo REPLAY=$build/brakmoor-replay PROBE=$probe
-    fail() { echo "$*" >&2; exit 1; }
-    . "$repo/tests/e2e/lib.sh"
     make_clock_glyphs >/dev/null
     clock_rate=1
 fi
