@@ -51,9 +51,7 @@ double ClockMs() {
 void Apply(const HeadlessEvent& ev) {
     switch (ev.kind) {
     case HeadlessEvent::Keys:
-        state.held.fill(false);
-        for (int code : ev.keys)
-            if (code >= 0 && code < 256) state.held[code] = true;
+        state.held = KeysHeld(ev);
         break;
     case HeadlessEvent::Inactive:
         // The clock runs on; the music, like the game, stands still.

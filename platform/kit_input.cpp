@@ -38,10 +38,7 @@ void FeedAndObserve(KeySet* sampled) {
         const int frame = ComingFrame();
         while (playback.next < playback.events.size() && playback.events[playback.next].frame <= frame) {
             const HeadlessEvent& e = playback.events[playback.next++];
-            if (e.kind != HeadlessEvent::Keys) continue;
-            playback.held.fill(false);
-            for (int code : e.keys)
-                if (code >= 0 && code < 256) playback.held[code] = true;
+            if (e.kind == HeadlessEvent::Keys) playback.held = KeysHeld(e);
         }
         if (frame >= playback.endFrame) {
             playback.active = false;

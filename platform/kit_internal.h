@@ -33,7 +33,9 @@ void SleepUntilNs(std::int64_t ns);
 // from it until the next one. Indexed by DirectInput key code.
 using KeySet = std::array<bool, 256>;
 void SampleKeys(const KeySet& down);
-void SetSampledKey(int code, bool down);  // tools that drive the rules without a frame loop
+void SetSampledKey(int code, bool down);
+// The keys a script's Keys event holds down, and no others.
+KeySet KeysHeld(const HeadlessEvent& keys);  // tools that drive the rules without a frame loop
 void ResetKeys();
 // DirectInput key code to the SDL scancode of the same physical key (kit_keycodes.cpp).
 int ScancodeFor(int code);

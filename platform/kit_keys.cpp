@@ -19,6 +19,13 @@ void SetSampledKey(int code, bool down) {
     if (code >= 0 && code < 256) sampled[code] = down;
 }
 
+KeySet KeysHeld(const HeadlessEvent& keys) {
+    KeySet held{};
+    for (int code : keys.keys)
+        if (code >= 0 && code < 256) held[code] = true;
+    return held;
+}
+
 void ResetKeys() {
     sampled.fill(false);
     ResetPads();
