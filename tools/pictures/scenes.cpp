@@ -164,6 +164,14 @@ void Shadowed(Canvas& c, int y, const std::string& text, int scale, Rgb colour, 
     DrawText(c, x, y, text, scale, colour);
 }
 
+// What to press, centred in a framed box of `width` near the foot of the picture.
+void PromptBox(Canvas& c, int width, Rgb frame, const std::string& text, Rgb colour, Rgb shadow) {
+    const int x = (W - width) / 2;
+    c.rect(x, 256, width, 28, Pal()["ink"]);
+    c.frame(x + 1, 257, width - 2, 26, frame);
+    Shadowed(c, 262, text, 2, colour, shadow);
+}
+
 // The ending's caption bar: the step's words and four marks, the done ones lit.
 void Caption(Canvas& c, int step, const std::string& words) {
     const Palette& p = Pal();
@@ -220,9 +228,7 @@ Canvas MakeTitle() {
     DrawTitleText(c, (W - TextWidth("Brakmoor", 6)) / 2, 14, "Brakmoor", 6, p["gold2"], p["gold1"], p["ink"],
                   p["rust0"]);
     Shadowed(c, 78, "THE SHIP IS CAPSIZING. CLIMB TO THE DECK.", 1, p["steel4"], p["ink"]);
-    c.rect(40, 256, 320, 28, p["ink"]);
-    c.frame(41, 257, 318, 26, p["gold0"]);
-    Shadowed(c, 262, "PRESS R OR PAD A TO START", 2, p["gold2"], p["rust0"]);
+    PromptBox(c, 320, p["gold0"], "PRESS R OR PAD A TO START", p["gold2"], p["rust0"]);
     return c.scaled(kBlock);
 }
 
@@ -252,9 +258,7 @@ Canvas MakeGameOver() {
     DrawTitleText(c, (W - TextWidth("GAME OVER", 5)) / 2, 24, "GAME OVER", 5, p["red"], p["red1"], p["ink"],
                   p["ink"]);
     Shadowed(c, 86, "THE SHIP IS LOST.", 2, p["steel4"], p["ink"]);
-    c.rect(36, 256, 328, 28, p["ink"]);
-    c.frame(37, 257, 326, 26, p["red1"]);
-    Shadowed(c, 262, "PRESS Z OR PAD A TO RETURN", 2, p["white"], p["red1"]);
+    PromptBox(c, 328, p["red1"], "PRESS Z OR PAD A TO RETURN", p["white"], p["red1"]);
     return c.scaled(kBlock);
 }
 
