@@ -617,7 +617,7 @@ void PresentRendered(const Framebuffer& s) {
     int top = 0, bottom = s.height;
     if (!pace.vsync) {
         bool whole = false;
-        if (!shown.Take(s, ScreenVersion(), &whole)) return;
+        if (!shown.Take(s, ScreenVersion(), &whole, ScreenChangesSince)) return;
         if (!whole) {
             top = shown.Bands().front().top;
             bottom = shown.Bands().back().bottom;
@@ -643,7 +643,7 @@ void Present() {
         if (win.renderer && win.texture)
             PresentRendered(s);
         else if (!win.renderer)
-            win.surface.Present(win.window, s, ScreenVersion(), Presentation().scaling);
+            win.surface.Present(win.window, s, ScreenVersion(), Presentation().scaling, ScreenChangesSince);
     }
     Pace();
 }

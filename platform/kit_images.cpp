@@ -441,13 +441,25 @@ int DrawImage(int x, int y, int handle, bool transparent) {
     return 0;
 }
 
-void kit::DrawImageNow(Framebuffer& s, const QueuedDraw& draw) {
+kit::PixelRect kit::ImageArea(const Framebuffer& s, const QueuedDraw& draw) {
+    const Picture* pic = kit::Lookup(static_cast<int>(draw.value));
+    if (!pic) return {};
+    const long long x = draw.x1, y = draw.y1;
+    return {static_cast<int>(std::clamp<long long>(x, 0, s.width)),
+            static_cast<int>(std::clamp<long long>(y, 0, s.height)),
+            static_cast<int>(std::clamp<long long>(x + pic->width, 0, s.width)),
+            static_cast<int>(std::clamp<long long>(y + pic->height, 0, s.height))};
+}
+
+void kit::DrawImageNow(Framebuffer& s, const QueuedDraw& draw, const PixelRect& clip) {
     const Picture* pic = kit::Lookup(static_cast<int>(draw.value));
     if (!pic) return;
     const int x = draw.x1, y = draw.y1;
     const bool transparent = draw.transparent;
-    long long left = std::max<long long>(0, x), right = std::min<long long>(s.width, 0LL + x + pic->width);
-    long long top = std::max<long long>(0, y), bottom = std::min<long long>(s.height, 0LL + y + pic->height);
+    long long left = std::max<long long>(clip.left, x),
+              right = std::min<long long>(clip.right, 0LL + x + pic->width);
+    long long top = std::max<long long>(clip.top, y),
+              bottom = std::min<long long>(clip.bottom, 0LL + y + pic->height);
     if (left >= right || top >= bottom) return;
     int sx = static_cast<int>(left - x), count = static_cast<int>(right - left);
     Picture::Kind kind = transparent ? pic->kind : Picture::Opaque;

@@ -103,16 +103,30 @@ struct QueuedDraw {
 };
 void QueueDraw(const QueuedDraw& draw, const char* text = nullptr);
 // Puts the queued draws into the screen; called before anything reads it or changes what a
-// queued draw would show (pictures discarded, the font closed).
+// queued draw would show (pictures discarded, the font closed). A frame drawn over the last one
+// from the same clear is drawn only where its calls differ from the last frame's.
 void FlushDraws();
 // Flushes, and forgets the last drawn frame: the same calls may draw otherwise from now on
 // (handles reused, another font).
 void DrawSourcesChanging();
 // Changes whenever the screen's pixels may have.
 std::uint64_t ScreenVersion();
-// The drawing itself, in the files that own pictures and glyphs.
-void DrawImageNow(Framebuffer& s, const QueuedDraw& draw);
-void DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text);
+// Screen pixels [left, right) x [top, bottom).
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return left >= right || top >= bottom; }
+    bool operator==(const PixelRect&) const = default;
+};
+// Rectangles outside which no pixel has changed since the screen had the given version; null
+// when that is no longer known (too long ago, or a new screen since).
+const std::vector<PixelRect>* ScreenChangesSince(std::uint64_t version);
+// The drawing itself, in the files that own pictures and glyphs: only the pixels inside `clip`
+// (within the screen) are written, exactly those a draw without it would write there.
+void DrawImageNow(Framebuffer& s, const QueuedDraw& draw, const PixelRect& clip);
+void DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text, const PixelRect& clip);
+// The screen pixels a draw may write (empty when none).
+PixelRect ImageArea(const Framebuffer& s, const QueuedDraw& draw);
+PixelRect TextArea(const Framebuffer& s, const QueuedDraw& draw, const char* text);
 bool RecordingDraws();
 void RecordDraw(KitDrawOp&& op);
 void EndFrameDraws();  // after the frame hook: the frame's list starts over

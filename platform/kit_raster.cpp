@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ std::vector<KitDrawOp> frameDraws;
 struct DrawList {
     std::vector<QueuedDraw> draws;
     std::string text;
-    bool operator==(const DrawList&) const = default;
+    const char* TextOf(const QueuedDraw& d) const { return text.c_str() + d.textAt; }
     void clear() {
         draws.clear();
         text.clear();
@@ -36,6 +37,20 @@ DrawList queued;
 DrawList drawn;
 bool drawnWhole = false;
 std::uint64_t version = 0;
+
+// What each of the last few versions changed, so that a window compares only there. Versions
+// after `historyFloor` are known (the last ChangeHistory of them).
+constexpr std::size_t MaxChangeRects = 16;
+constexpr std::uint64_t ChangeHistory = 8;
+struct Changes {
+    std::size_t count = 0;
+    std::array<PixelRect, MaxChangeRects> rects;
+};
+std::array<Changes, ChangeHistory> history;
+std::uint64_t historyFloor = 0;
+std::vector<PixelRect> changes;     // this flush's
+std::vector<PixelRect> changesOut;  // ScreenChangesSince's answer
+std::vector<PixelRect> areas;       // what each queued call may write
 // A tool that draws without ever presenting must not queue without end.
 constexpr std::size_t QueueLimit = 1u << 16;
 constexpr std::size_t QueueReserve = 2048;
@@ -108,29 +123,29 @@ void FreePixels(void* p, std::size_t bytes) noexcept {
 
 namespace {
 // The line itself (Bresenham from the first visible step).
-void DrawLineNow(int x1, int y1, int x2, int y2, std::uint32_t color) {
+void DrawLineNow(int x1, int y1, int x2, int y2, std::uint32_t color, const PixelRect& clip) {
     Framebuffer& s = screen;
     using i64 = long long;
     i64 dx = i64{x2} - x1, dy = i64{y2} - y1;
     i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     if (adx == 0 && ady == 0) return;
     // Step along the major axis; pixel i sits at the minor offset round(i * minor / major),
-    // computed directly so a line reaching far off the screen costs only its visible part.
+    // computed directly so a line reaching far off the clip costs only its visible part.
     bool xMajor = adx >= ady;
     i64 steps = xMajor ? adx : ady;
     i64 minorLen = xMajor ? ady : adx;
     i64 major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
     int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
     int minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    i64 majorLimit = xMajor ? s.width : s.height;
-    i64 minorLimit = xMajor ? s.height : s.width;
+    i64 majorLo = xMajor ? clip.left : clip.top, majorHi = xMajor ? clip.right : clip.bottom;
+    i64 minorLo = xMajor ? clip.top : clip.left, minorHi = xMajor ? clip.bottom : clip.right;
     i64 lo, hi;
     if (majorDir > 0) {
-        lo = std::max<i64>(0, -major0);
-        hi = std::min<i64>(steps - 1, majorLimit - 1 - major0);
+        lo = std::max<i64>(0, majorLo - major0);
+        hi = std::min<i64>(steps - 1, majorHi - 1 - major0);
     } else {
-        lo = std::max<i64>(0, major0 - (majorLimit - 1));
-        hi = std::min<i64>(steps - 1, major0);
+        lo = std::max<i64>(0, major0 - (majorHi - 1));
+        hi = std::min<i64>(steps - 1, major0 - majorLo);
     }
     if (lo > hi) return;
     // Offset and remainder at the first visible step, then Bresenham's increments from there.
@@ -145,39 +160,164 @@ void DrawLineNow(int x1, int y1, int x2, int y2, std::uint32_t color) {
         }
         i64 major = major0 + majorDir * i;
         i64 minor = minor0 + minorDir * offset;
-        if (minor < 0 || minor >= minorLimit) continue;
+        if (minor < minorLo || minor >= minorHi) continue;
         i64 x = xMajor ? major : minor, y = xMajor ? minor : major;
         s.pixels[static_cast<std::size_t>(y) * s.width + x] = color;
     }
 }
 
-void DrawBoxNow(int x1, int y1, int x2, int y2, std::uint32_t color) {
-    Framebuffer& s = screen;
-    int left = std::clamp(std::min(x1, x2), 0, s.width);
-    int right = std::clamp(std::max(x1, x2), 0, s.width);
-    int top = std::clamp(std::min(y1, y2), 0, s.height);
-    int bottom = std::clamp(std::max(y1, y2), 0, s.height);
-    if (left < right && top < bottom) FillRect(left, top, right, bottom, color);
+PixelRect Whole() {
+    return {0, 0, screen.width, screen.height};
 }
 
-void DrawNow(const QueuedDraw& d, const std::string& text) {
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+PixelRect Hull(const PixelRect& a, const PixelRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+long long Size(const PixelRect& r) {
+    return r.Empty() ? 0 : 1LL * (r.right - r.left) * (r.bottom - r.top);
+}
+
+// Corners in any order; the pixels between them, within the screen.
+PixelRect Spanned(long long x1, long long y1, long long x2, long long y2) {
+    auto x = [](long long v) { return static_cast<int>(std::clamp<long long>(v, 0, screen.width)); };
+    auto y = [](long long v) { return static_cast<int>(std::clamp<long long>(v, 0, screen.height)); };
+    return {x(std::min(x1, x2)), y(std::min(y1, y2)), x(std::max(x1, x2)), y(std::max(y1, y2))};
+}
+
+// The pixels a call may write.
+PixelRect Area(const QueuedDraw& d, const DrawList& list) {
     switch (d.kind) {
     case QueuedDraw::Clear:
-        if (screen.width > 0 && screen.height > 0) FillRect(0, 0, screen.width, screen.height, d.value);
-        break;
+        return Whole();
     case QueuedDraw::Box:
-        DrawBoxNow(d.x1, d.y1, d.x2, d.y2, d.value);
-        break;
+        return Spanned(d.x1, d.y1, d.x2, d.y2);
     case QueuedDraw::Line:
-        DrawLineNow(d.x1, d.y1, d.x2, d.y2, d.value);
-        break;
+        return Spanned(std::min(d.x1, d.x2), std::min(d.y1, d.y2), std::max(d.x1, d.x2) + 1LL,
+                       std::max(d.y1, d.y2) + 1LL);
     case QueuedDraw::Image:
-        DrawImageNow(screen, d);
-        break;
+        return ImageArea(screen, d);
     case QueuedDraw::Text:
-        DrawTextNow(screen, d, text.c_str() + d.textAt);
+        return TextArea(screen, d, list.TextOf(d));
+    }
+    return {};
+}
+
+void DrawNow(const QueuedDraw& d, const char* text, const PixelRect& clip) {
+    switch (d.kind) {
+    case QueuedDraw::Clear:
+        if (!clip.Empty()) FillRect(clip.left, clip.top, clip.right, clip.bottom, d.value);
+        break;
+    case QueuedDraw::Box: {
+        PixelRect r = Intersection(Spanned(d.x1, d.y1, d.x2, d.y2), clip);
+        if (!r.Empty()) FillRect(r.left, r.top, r.right, r.bottom, d.value);
         break;
     }
+    case QueuedDraw::Line:
+        DrawLineNow(d.x1, d.y1, d.x2, d.y2, d.value, clip);
+        break;
+    case QueuedDraw::Image:
+        DrawImageNow(screen, d, clip);
+        break;
+    case QueuedDraw::Text:
+        DrawTextNow(screen, d, text, clip);
+        break;
+    }
+}
+
+bool SameCall(const QueuedDraw& a, const DrawList& inA, const QueuedDraw& b, const DrawList& inB) {
+    if (a.kind != b.kind || a.transparent != b.transparent || a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 ||
+        a.y2 != b.y2 || a.value != b.value)
+        return false;
+    return a.kind != QueuedDraw::Text || std::strcmp(inA.TextOf(a), inB.TextOf(b)) == 0;
+}
+
+// Adds to this flush's changes, merged into one it (nearly) overlaps, since every rectangle
+// costs a pass over the frame's calls; past the limit they all become one.
+void AddChange(const PixelRect& r) {
+    constexpr long long Slack = 2048;
+    if (r.Empty()) return;
+    for (PixelRect& c : changes) {
+        PixelRect h = Hull(c, r);
+        if (Size(h) <= Size(c) + Size(r) + Slack) {
+            c = h;
+            return;
+        }
+    }
+    if (changes.size() < MaxChangeRects) {
+        changes.push_back(r);
+        return;
+    }
+    PixelRect all = r;
+    for (const PixelRect& c : changes) all = Hull(all, c);
+    changes.assign(1, all);
+}
+
+// The part of a outside b, in up to four pieces.
+void AddOutside(const PixelRect& a, const PixelRect& b) {
+    PixelRect in = Intersection(a, b);
+    if (in.Empty()) {
+        AddChange(a);
+        return;
+    }
+    AddChange({a.left, a.top, a.right, in.top});
+    AddChange({a.left, in.bottom, a.right, a.bottom});
+    AddChange({a.left, in.top, in.left, in.bottom});
+    AddChange({in.right, in.top, a.right, in.bottom});
+}
+
+void AddChangedCall(const QueuedDraw& was, const QueuedDraw& now) {
+    if (SameCall(was, drawn, now, queued)) return;
+    const PixelRect a = Area(was, drawn), b = Area(now, queued);
+    if (was.kind == QueuedDraw::Box && now.kind == QueuedDraw::Box && was.value == now.value) {
+        // Both paint their common part the same opaque colour: only the rest changes (the
+        // darkness around the player moves by strips).
+        AddOutside(a, b);
+        AddOutside(b, a);
+        return;
+    }
+    AddChange(a);
+    AddChange(b);
+}
+
+// Where the queued frame, drawn over the last one from the same clear, would differ from it.
+// A pixel that no differing call may write goes through the same calls in both, so it stays.
+// Lists of one length differ call by call; otherwise whatever lies between their common
+// beginning and end differs.
+void FindChanges() {
+    changes.clear();
+    const std::vector<QueuedDraw>& was = drawn.draws;
+    const std::vector<QueuedDraw>& now = queued.draws;
+    if (was.size() == now.size()) {
+        for (std::size_t i = 0; i < now.size(); ++i) AddChangedCall(was[i], now[i]);
+        return;
+    }
+    const std::size_t shorter = std::min(was.size(), now.size());
+    std::size_t head = 0, tail = 0;
+    while (head < shorter && SameCall(was[head], drawn, now[head], queued)) ++head;
+    while (tail < shorter - head &&
+           SameCall(was[was.size() - 1 - tail], drawn, now[now.size() - 1 - tail], queued))
+        ++tail;
+    for (std::size_t i = head; i < was.size() - tail; ++i) AddChange(Area(was[i], drawn));
+    for (std::size_t i = head; i < now.size() - tail; ++i) AddChange(Area(now[i], queued));
+}
+
+void RememberChanges(const std::vector<PixelRect>& rects) {
+    Changes& c = history[version % ChangeHistory];
+    c.count = std::min(rects.size(), MaxChangeRects);
+    std::copy_n(rects.begin(), c.count, c.rects.begin());
+    if (rects.size() > MaxChangeRects) c.rects[0] = Whole();
+}
+
+// A new picture under the version: nothing earlier says what changed.
+void ForgetChanges() {
+    historyFloor = version;
 }
 }  // namespace
 
@@ -196,10 +336,25 @@ void QueueDraw(const QueuedDraw& draw, const char* text) {
 
 void FlushDraws() {
     if (queued.draws.empty()) return;
-    // Equal to a list that began with a clear, this one did too: the screen holds it already.
-    if (!(drawnWhole && queued == drawn)) {
-        for (const QueuedDraw& d : queued.draws) DrawNow(d, queued.text);
+    if (drawnWhole && queued.draws.front().kind == QueuedDraw::Clear) {
+        FindChanges();
+        if (!changes.empty()) {
+            // Each rectangle drawn from the clear on, one after the other: drawing where two
+            // overlap is then drawing it afresh, right even for blended pictures.
+            areas.clear();
+            for (const QueuedDraw& d : queued.draws) areas.push_back(Area(d, queued));
+            for (const PixelRect& r : changes)
+                for (std::size_t i = 0; i < queued.draws.size(); ++i)
+                    if (PixelRect clip = Intersection(areas[i], r); !clip.Empty())
+                        DrawNow(queued.draws[i], queued.TextOf(queued.draws[i]), clip);
+            ++version;
+            RememberChanges(changes);
+        }
+    } else {
+        for (const QueuedDraw& d : queued.draws) DrawNow(d, queued.TextOf(d), Whole());
         ++version;
+        changes.assign(1, Whole());
+        RememberChanges(changes);
     }
     std::swap(queued, drawn);
     drawnWhole = drawn.draws.front().kind == QueuedDraw::Clear;
@@ -216,6 +371,17 @@ std::uint64_t ScreenVersion() {
     return version;
 }
 
+const std::vector<PixelRect>* ScreenChangesSince(std::uint64_t since) {
+    FlushDraws();
+    if (since < historyFloor || since > version || version - since > ChangeHistory) return nullptr;
+    changesOut.clear();
+    for (std::uint64_t v = since + 1; v <= version; ++v) {
+        const Changes& c = history[v % ChangeHistory];
+        changesOut.insert(changesOut.end(), c.rects.begin(), c.rects.begin() + c.count);
+    }
+    return &changesOut;
+}
+
 Framebuffer& Screen() {
     FlushDraws();
     return screen;
@@ -227,6 +393,7 @@ void ResizeScreen(int width, int height) {
     drawn.clear();
     drawnWhole = false;
     ++version;
+    ForgetChanges();
     screen.width = width;
     screen.height = height;
     screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
@@ -235,6 +402,9 @@ void ResizeScreen(int width, int height) {
         list->draws.reserve(QueueReserve);
         list->text.reserve(QueueReserve * 4);
     }
+    areas.reserve(QueueReserve);
+    changes.reserve(MaxChangeRects + 1);
+    changesOut.reserve(MaxChangeRects * ChangeHistory);
 }
 
 bool RecordingDraws() {
@@ -275,6 +445,7 @@ void ResetRaster() {
     drawn = DrawList{};
     drawnWhole = false;
     ++version;
+    ForgetChanges();
 }
 
 }  // namespace kit

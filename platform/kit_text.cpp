@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <unordered_map>
 
@@ -156,7 +157,28 @@ int DrawFormattedText(int x, int y, KitColor color, const char* format, ...) {
     return 0;
 }
 
-void kit::DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text) {
+kit::PixelRect kit::TextArea(const Framebuffer& s, const QueuedDraw& draw, const char* text) {
+    if (!kit::font) return {};
+    long long left = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
+    long long pen = draw.x1;
+    // The same walk as the drawing's, so the glyphs and where it stops are the same.
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p && pen < s.width;) {
+        const kit::Glyph& g = kit::GlyphFor(kit::NextCodepoint(p));
+        if (g.width > 0 && g.height > 0) {
+            left = std::min(left, pen - g.originX);
+            right = std::max(right, pen - g.originX + g.width);
+            bottom = std::max(bottom, 0LL + draw.y1 + g.height);
+        }
+        pen += g.advance;
+    }
+    if (left >= right) return {};
+    return {static_cast<int>(std::clamp<long long>(left, 0, s.width)),
+            static_cast<int>(std::clamp<long long>(draw.y1, 0, s.height)),
+            static_cast<int>(std::clamp<long long>(right, 0, s.width)),
+            static_cast<int>(std::clamp<long long>(bottom, 0, s.height))};
+}
+
+void kit::DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text, const PixelRect& clip) {
     if (!kit::font) return;
     const int x = draw.x1, y = draw.y1;
     const KitColor color = draw.value;
@@ -164,17 +186,16 @@ void kit::DrawTextNow(Framebuffer& s, const QueuedDraw& draw, const char* text) 
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p && pen < s.width;) {
         const kit::Glyph& g = kit::GlyphFor(kit::NextCodepoint(p));
         long long left = pen - g.originX;
-        for (int gy = 0; gy < g.height; ++gy) {
+        long long from = std::max<long long>(clip.left - left, 0),
+                  to = std::min<long long>(clip.right - left, g.width);
+        for (int gy = 0; gy < g.height && from < to; ++gy) {
             long long sy = 0LL + y + gy;
-            if (sy < 0 || sy >= s.height) continue;
+            if (sy < clip.top || sy >= clip.bottom) continue;
             const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(gy) * g.width;
             std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(sy) * s.width;
-            for (int gx = 0; gx < g.width; ++gx) {
-                long long sx = left + gx;
-                if (m[gx] && sx >= 0 && sx < s.width) row[sx] = color;
-            }
+            for (long long gx = from; gx < to; ++gx)
+                if (m[gx]) row[left + gx] = color;
         }
         pen += g.advance;
     }
-    return;
 }

@@ -115,22 +115,35 @@ FrameRect SoftScaler::Scale(const std::uint32_t* src, int srcPitch, int left, in
 
 // --- ShownFrame ---
 
-bool ShownFrame::Take(const Framebuffer& frame, std::uint64_t version, bool* whole) {
+bool ShownFrame::Take(const Framebuffer& frame, std::uint64_t version, bool* whole,
+                      ChangesSince changesSince) {
     bands_.clear();
     *whole = whole_ || pixels_.size() != frame.pixels.size();
     if (!*whole && version == version_) return false;
+    const std::vector<PixelRect>* changed = !*whole && changesSince ? changesSince(version_) : nullptr;
     version_ = version;
     if (*whole) {
         pixels_.assign(frame.pixels.begin(), frame.pixels.end());
         whole_ = false;
         return true;
     }
-    const int w = frame.width;
-    for (int y = 0; y < frame.height; ++y) {
+    const int w = frame.width, h = frame.height;
+    spans_.assign(static_cast<std::size_t>(h), changed ? std::pair{w, 0} : std::pair{0, w});
+    if (changed) {
+        for (const PixelRect& r : *changed) {
+            const int l = std::max(r.left, 0), rt = std::min(r.right, w);
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, h) && l < rt; ++y) {
+                spans_[y].first = std::min(spans_[y].first, l);
+                spans_[y].second = std::max(spans_[y].second, rt);
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        int l = spans_[y].first, r = spans_[y].second;
+        if (l >= r) continue;
         const std::uint32_t* a = frame.pixels.data() + static_cast<std::size_t>(y) * w;
         std::uint32_t* b = pixels_.data() + static_cast<std::size_t>(y) * w;
-        if (std::memcmp(a, b, static_cast<std::size_t>(w) * 4) == 0) continue;
-        int l = 0, r = w;
+        if (std::memcmp(a + l, b + l, static_cast<std::size_t>(r - l) * 4) == 0) continue;
         while (a[l] == b[l]) ++l;
         while (a[r - 1] == b[r - 1]) --r;
         std::memcpy(b + l, a + l, static_cast<std::size_t>(r - l) * 4);
@@ -161,14 +174,14 @@ bool SameLayout(const SDL_PixelFormat* f) {
 }  // namespace
 
 bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version,
-                               KitScaling scaling) {
+                               KitScaling scaling, ShownFrame::ChangesSince changesSince) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || frame.width <= 0 || frame.height <= 0) return false;
     const bool direct = SameLayout(surface->format);
     if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ || scaler_.Target().w == 0)
         shown_.Invalidate();
     bool whole = false;
-    if (!shown_.Take(frame, version, &whole)) return true;
+    if (!shown_.Take(frame, version, &whole, changesSince)) return true;
     if (whole) {
         surfaceW_ = surface->w;
         surfaceH_ = surface->h;

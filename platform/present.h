@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kit_present.h"
@@ -62,15 +63,20 @@ public:
     };
     // The next frame is shown whole, whatever it holds (new size, exposed, a new texture).
     void Invalidate() { whole_ = true; }
+    // Where a frame may differ from its earlier version (null: anywhere); ScreenChangesSince.
+    using ChangesSince = const std::vector<PixelRect>* (*)(std::uint64_t version);
     // Takes the frame in: false when nothing changed; true with *whole when all of it is to be
-    // shown anew, otherwise with the Bands() that changed.
-    bool Take(const Framebuffer& frame, std::uint64_t version, bool* whole);
+    // shown anew, otherwise with the Bands() that changed. With `changesSince`, only where it
+    // says is compared.
+    bool Take(const Framebuffer& frame, std::uint64_t version, bool* whole,
+              ChangesSince changesSince = nullptr);
     const std::vector<Band>& Bands() const { return bands_; }
     const std::uint32_t* Pixels() const { return pixels_.data(); }
 
 private:
     PixelVector pixels_;
     std::vector<Band> bands_;
+    std::vector<std::pair<int, int>> spans_;  // per row, the columns to compare
     std::uint64_t version_ = 0;
     bool whole_ = true;
 };
@@ -84,7 +90,8 @@ public:
     void Reset();
     // False when the window has no usable surface.
     // `version` is the frame's ScreenVersion: the same one as last time shows nothing new.
-    bool Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version, KitScaling scaling);
+    bool Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version, KitScaling scaling,
+                 ShownFrame::ChangesSince changesSince = nullptr);
 
 private:
     ShownFrame shown_;
