@@ -144,6 +144,41 @@ void BM_PlayFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// A play frame in which the player has just stepped to the next cell, so the sprite, the light
+// and the darkness around it move (holding a key, one frame in 20 does). Steps back and forth
+// between two open cells side by side.
+void BM_PlayStep(benchmark::State& st) {
+    EnterPlay(12);
+    SetClocks(0);
+    int cellX = -1, cellY = -1;
+    for (int y = 0; y < BoardCells && cellX < 0; ++y)
+        for (int x = 0; x + 1 < BoardCells && cellX < 0; ++x)
+            if (game.mapLayer[x][y] == TerrainFloor && game.mapLayer[x + 1][y] == TerrainFloor &&
+                game.itemLayer[x][y] == ItemNone && game.itemLayer[x + 1][y] == ItemNone)
+                cellX = x, cellY = y;
+    if (cellX < 0) {
+        st.SkipWithError("no two open cells side by side");
+        return;
+    }
+    game.playerX = cellX;
+    game.playerY = cellY;
+    Frame(RunPlay);
+    long long before = allocations.load();
+    int tick = 0;
+    for (auto _ : st) {
+        SetClocks(0, ++tick % 3600);
+        game.moveDX = tick % 2 ? 1 : -1;
+        game.moveDY = 0;
+        game.playerX = cellX + (tick % 2);
+        Frame(RunPlay);
+    }
+    if (game.scene != ScenePlay || game.playerY != cellY)
+        st.SkipWithError("the frame left the intended state");
+    st.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlayStep)->Unit(benchmark::kMicrosecond);
+
 // A title frame: the music already playing, no key down, the title picture presented. It is the
 // same picture from frame to frame, so the kit draws it only once.
 void BM_TitleFrame(benchmark::State& st) {

@@ -7,11 +7,14 @@
 # title and then the board are really on the screen and measures the play frame rate from the
 # panel clock (two screenshots SECONDS apart).
 #   bench/window_cpu.sh BUILD_DIR [SECONDS] [--screen WxH] [--scale N] [--fullscreen] [--scaling MODE]
+#                       [--moving]
 # (run from the repository root). Default: a 1024x768 screen, where the window opens at 1x.
+# --moving holds the arrow keys in turn (up, right, down, left; 0.7 s each) through the play
+# measurement, so the player walks and the light moves, instead of standing still.
 # openbox, when installed, manages the windows (fullscreen needs a window manager).
 # Examples: --screen 2560x1440 (2x), --screen 3840x2160 --fullscreen (3x, centred on black).
 set -eu
-usage="usage: bench/window_cpu.sh BUILD_DIR [SECONDS] [--screen WxH] [--scale N] [--fullscreen] [--scaling MODE]"
+usage="usage: bench/window_cpu.sh BUILD_DIR [SECONDS] [--screen WxH] [--scale N] [--fullscreen] [--scaling MODE] [--moving]"
 build=$(cd "${1:?$usage}" && pwd)
 shift
 seconds=10
@@ -21,11 +24,13 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
 fi
 screen=1024x768
 game_args=()
+moving=
 while [ $# -gt 0 ]; do
     case "$1" in
     --screen) screen=${2:?$usage} && shift 2 ;;
     --scale | --scaling) game_args+=("$1" "${2:?$usage}") && shift 2 ;;
     --fullscreen) game_args+=(--fullscreen) && shift ;;
+    --moving) moving=1 && shift ;;
     *) echo "$usage" >&2 && exit 2 ;;
     esac
 done
@@ -38,8 +43,9 @@ probe=$build/brakmoor-e2e-probe
 [ -x "$probe" ] || probe=
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brakmoor-cpu.XXXXXX")
-game_pid= xvfb_pid= wm_pid=
+game_pid= xvfb_pid= wm_pid= walk_pid=
 cleanup() {
+    [ -n "$walk_pid" ] && kill "$walk_pid" 2>/dev/null
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -109,7 +115,27 @@ if [ -n "$probe" ] && [ -x "$build/brakmoor-replay" ]; then
     make_clock_glyphs >/dev/null
     clock_rate=1
 fi
+# The player walking: each arrow held in turn until the measurement ends.
+walk() {
+    while :; do
+        for key in Up Right Down Left; do
+            xdotool keydown "$key"
+            sleep 0.7
+            xdotool keyup "$key"
+        done
+    done
+}
 play_clock() {
+    if [ -n "$moving" ] && [ "$1" = begin ]; then
+        walk &
+        walk_pid=$!
+    fi
+    if [ -n "$walk_pid" ] && [ "$1" = end ]; then
+        kill "$walk_pid"
+        wait "$walk_pid" 2>/dev/null || true
+        walk_pid=
+        for key in Up Right Down Left; do xdotool keyup "$key"; done
+    fi
     [ -n "$clock_rate" ] || return 0
     frame_shot "clock_$1" || return 0
     read_clock "$work/clock_$1.png" >"$work/clock_$1.frames" 2>/dev/null || echo "" >"$work/clock_$1.frames"
@@ -125,7 +151,7 @@ if [ -n "$probe" ] && ! blue_strip; then echo "R did not lead to the board" >&2;
 play=$(measure play_clock)
 rss=$(awk '/VmHWM/ { print $2 / 1024 }' "/proc/$game_pid/status")
 frames_note=$(grep -E 'window|renderer|vsync|paced' "$work/game/Log.txt" | head -n4 | sed 's/^\[ *[0-9.]*\] //' | tr '\n' ';')
-echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); screen $screen, window manager $wm; options: ${game_args[*]:-none}"
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); screen $screen, window manager $wm; options: ${game_args[*]:-none}${moving:+; player walking}"
 echo "kit: $frames_note"
 echo "window CPU, title: $title % of one core over $seconds s"
 echo "window CPU, play:  $play % of one core over $seconds s"
