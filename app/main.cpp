@@ -53,7 +53,8 @@ void SetUpPresentation(const AppOptions& options) {
 }
 
 // --play: the recorded run, checked whole before any frame; false after saying why on stderr.
-bool SetUpPlayback(const std::string& path, const std::string& digest) {
+// A run recorded from a stage's intro starts there again.
+bool SetUpPlayback(const std::string& path, const std::string& digest, int* stage) {
     std::string text, reason;
     if (!ReadScriptFile(path, &text, &reason)) {
         std::fprintf(stderr, "brakmoor: --play: cannot read %s: %s\n", path.c_str(), reason.c_str());
@@ -66,6 +67,12 @@ bool SetUpPlayback(const std::string& path, const std::string& digest) {
         std::fprintf(stderr, "brakmoor: %s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
         return false;
     }
+    if (header.stage != 0 && *stage != 0 && header.stage != *stage) {
+        std::fprintf(stderr, "brakmoor: --play: %s starts at stage %d, not at --stage %d\n", path.c_str(),
+                     header.stage, *stage);
+        return false;
+    }
+    if (header.stage != 0) *stage = header.stage;
     if (const std::string warning = OtherFilesWarning(path, header, digest); !warning.empty()) {
         std::fprintf(stderr, "brakmoor: %s\n", warning.c_str());
         KitLogLine(warning.c_str());
@@ -131,7 +138,9 @@ int main(int argc, char** argv) {
 
     const bool recording = !options.noRecord;
     const std::string digest = recording || !options.playPath.empty() ? GameFilesDigest() : "";
-    if (!options.playPath.empty() && !SetUpPlayback(options.playPath, digest)) return 2;
+    int stage = options.stage;
+    if (!options.playPath.empty() && !SetUpPlayback(options.playPath, digest, &stage)) return 2;
+    game.startStage = stage;
     std::FILE* trace = nullptr;
     if (!options.tracePath.empty() && !SetUpTrace(options.tracePath, &trace)) return 2;
     std::unique_ptr<RunRecorder> recorder;
@@ -145,6 +154,7 @@ int main(int argc, char** argv) {
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
         header.date = date;
         header.files = digest;
+        header.stage = stage;
         const std::string folder = KitStateFolder();
         recorder =
             std::make_unique<RunRecorder>(options.recordPath, folder.empty() ? "" : folder + "/runs", header);

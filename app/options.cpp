@@ -29,6 +29,8 @@ const char* AppUsage() {
            "  --no-record           do not record this run\n"
            "  --play FILE           watch a recorded run; at its end, play on from there\n"
            "  --trace FILE          write one JSON object per frame, as brakmoor-replay does\n"
+           "  --stage N             for stage designers: start at stage N's intro (1 to 12)\n"
+           "                        with that stage's added time alone and no key\n"
            "  --help                show this text\n"
            "  --version             show the version\n";
 }
@@ -48,7 +50,7 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
         } else if (option == "--no-record") {
             parsed.noRecord = true;
         } else if (option == "--lang" || option == "--scale" || option == "--scaling" ||
-                   option == "--record" || option == "--play" || option == "--trace") {
+                   option == "--record" || option == "--play" || option == "--trace" || option == "--stage") {
             if (i + 1 >= args.size()) {
                 *error = "option '" + option + "' needs a value";
                 return false;
@@ -75,6 +77,11 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
                     return false;
                 }
                 parsed.scaling = scaling;
+            } else if (option == "--stage") {
+                if (!ParseWholeNumber(value, 1, 12, 2, &parsed.stage)) {
+                    *error = "--stage takes a stage from 1 to 12, not '" + value + "'";
+                    return false;
+                }
             } else if (value.empty()) {
                 *error = "option '" + option + "' needs a file name";
                 return false;

@@ -21,6 +21,7 @@ struct AppOptions {
     std::string recordPath;
     std::string playPath;   // --play FILE: watch a recorded run, then take over
     std::string tracePath;  // --trace FILE: per-frame trace, as the replay runner writes it
+    int stage = 0;          // --stage N: a designer's start at stage N's intro; 0: the title
 };
 
 const char* AppUsage();

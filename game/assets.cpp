@@ -24,5 +24,9 @@ void LoadAssets() {
     game.endingImages[3] = LoadImageFile("graphic/ED4.bmp");
     game.spotlightImage = LoadImageFile("graphic/穴抜き.bmp");
 
-    game.scene = SceneTitle;
+    if (game.startStage >= 1 && game.startStage <= StageCount) {
+        BeginGame(game.startStage);
+    } else {
+        game.scene = SceneTitle;
+    }
 }

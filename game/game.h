@@ -51,6 +51,9 @@ struct GameState {
     int endingFrames;
     bool titleStarted;
     int musicTrack;
+    // 0: the game opens on the title; N: on stage N's intro, for a stage designer trying it
+    // (set by the program before the first frame)
+    int startStage;
     // Pictures
     int tileImages[TileCount];
     int keyImage, doorImage, titleImage, backgroundImage;
@@ -95,6 +98,8 @@ int GameMain();
 void RunScene();  // the current scene's handler: one frame of the game's loop
 void LoadAssets();
 void RunTitle();
+// A new game from stage's intro, as R on the title starts one from stage 1.
+void BeginGame(int stage);
 void RunStageIntro();
 void RunPlay();
 void RunEnding();

@@ -13,16 +13,20 @@ void RunTitle() {
         return;
     }
 
-    // The rest of a new game (start cell, time, clocks, playlist, layers) comes from
-    // stage 1's preparation.
-    game.scene = SceneStageIntro;
     game.titleStarted = false;
     StopMusicPlayback();
-    game.stage = 1;
+    BeginGame(1);
+    WaitMilliseconds(1000);
+}
+
+// The rest of a new game (start cell, time, clocks, playlist, layers) comes from the stage's
+// preparation: started past stage 1, the time limit is that stage's added time alone.
+void BeginGame(int stage) {
+    game.scene = SceneStageIntro;
+    game.stage = stage;
     game.playerX = 0;
     game.playerY = 0;
     game.moveDX = 0;
     game.moveDY = 1;
     game.endingFrames = 0;
-    WaitMilliseconds(1000);
 }

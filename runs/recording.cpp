@@ -10,6 +10,9 @@
 
 namespace {
 
+// The game's stage count; the run formats are read without the game.
+constexpr int LastStage = 12;
+
 // FNV-1a, 64 bits: enough to tell one set of game files from another; no secret is at stake.
 struct Fnv64 {
     std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -44,6 +47,7 @@ bool Printable(std::string_view value) {
 std::string FormatRecordingHeader(const RecordingHeader& header) {
     std::string out(RecordingMagic);
     out += "\n# version " + header.version + "\n# date " + header.date + "\n# files " + header.files + "\n";
+    if (header.stage > 0) out += "# stage " + std::to_string(header.stage) + "\n";
     return out;
 }
 
@@ -72,6 +76,19 @@ bool ParseRecording(std::string_view text, std::vector<HeadlessEvent>* events, R
             body.remove_prefix(1);
             std::size_t space = body.find(' ');
             std::string_view name = body.substr(0, space);
+            if (name == "stage") {
+                const std::string_view value = space == std::string_view::npos ? "" : body.substr(space + 1);
+                const bool number =
+                    value.size() >= 1 && value.size() <= 2 &&
+                    std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+                const int stage = number ? std::stoi(std::string(value)) : 0;
+                if (parsed.stage != 0 || stage < 1 || stage > LastStage) {
+                    *error = {line, "bad recording header line '# stage': a stage from 1 to 12, once"};
+                    return false;
+                }
+                parsed.stage = stage;
+                continue;
+            }
             std::string* field = name == "version" ? &parsed.version
                                  : name == "date"  ? &parsed.date
                                  : name == "files" ? &parsed.files
@@ -109,7 +126,8 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* rea
     return ok;
 }
 
-std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header, const std::string& digest) {
+std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header,
+                              const std::string& digest) {
     if (!header.present || header.files == digest) return "";
     return "warning: " + path + " was recorded with other game files (" + header.files + ", these are " +
            digest + "): the run may go otherwise";

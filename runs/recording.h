@@ -16,6 +16,8 @@ struct RecordingHeader {
     std::string version;   // the game's version that wrote it
     std::string date;      // when the run started, UTC, ISO 8601
     std::string files;     // GameFilesDigest() of the files it was played with
+    // The stage whose intro the run started at (--stage); 0: the title, and no header line.
+    int stage = 0;
 };
 
 // The header's lines, each ending in a newline.
@@ -32,7 +34,8 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* rea
 
 // "" when the recording in `path` was played with the files whose digest is `digest` (or is a
 // plain script); otherwise the warning that the run may go otherwise.
-std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header, const std::string& digest);
+std::string OtherFilesWarning(const std::string& path, const RecordingHeader& header,
+                              const std::string& digest);
 
 // A digest of every file under data/, graphic/ and music/ in the working folder (names, sizes and
 // contents, in name order): equal digests mean the run meets the same stages, pictures and music.

@@ -27,7 +27,7 @@ TEST(AppOptions, NothingGivenLeavesEverySettingToTheFileOrTheDefault) {
 
 TEST(AppOptions, EveryOptionSetsItsField) {
     AppOptions o = Parse({"--lang", "en", "--fullscreen", "--scale", "3", "--scaling", "smooth", "--record",
-                          "my run.txt", "--play", "old.txt", "--trace", "t.jsonl"});
+                          "my run.txt", "--play", "old.txt", "--trace", "t.jsonl", "--stage", "11"});
     EXPECT_EQ(o.lang, "en");
     EXPECT_EQ(o.fullscreen, true);
     EXPECT_EQ(o.scale, 3);
@@ -35,6 +35,8 @@ TEST(AppOptions, EveryOptionSetsItsField) {
     EXPECT_EQ(o.recordPath, "my run.txt");
     EXPECT_EQ(o.playPath, "old.txt");
     EXPECT_EQ(o.tracePath, "t.jsonl");
+    EXPECT_EQ(o.stage, 11);
+    EXPECT_EQ(Parse({}).stage, 0);  // the title
     // The later of two contrary options wins, as players expect when they append one.
     EXPECT_EQ(Parse({"--fullscreen", "--window"}).fullscreen, false);
     EXPECT_EQ(Parse({"--scaling", "fit"}).scaling, KitScaling::Fit);
@@ -82,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{{"--scaling", "nearest"}, "--scaling takes"},
                     BadArgs{{"--record", ""}, "file name"}, BadArgs{{"--play"}, "'--play' needs a value"},
                     BadArgs{{"--record", "a", "--no-record"}, "cannot be given together"},
+                    BadArgs{{"--stage", "0"}, "--stage takes a stage from 1 to 12"},
+                    BadArgs{{"--stage", "13"}, "--stage takes a stage from 1 to 12"},
+                    BadArgs{{"--stage"}, "'--stage' needs a value"},
                     BadArgs{{"--frames", "3"}, "unknown option '--frames'"},
                     BadArgs{{"stage1.csv"}, "unexpected argument 'stage1.csv'"}),
     [](const testing::TestParamInfo<BadArgs>& info) {

@@ -152,16 +152,20 @@ TEST_P(DamagedRecording, IsRefusedNamingItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedRecording,
-    testing::Values(Damaged{"CutInsideALine", Head + "2 keys R\n30 keys Le", 6, "ends inside a line"},
-                    Damaged{"CutInsideTheHeader", "# brakmoor recording\n# vers", 2, "ends inside a line"},
-                    Damaged{"HeaderWithoutFiles", "# brakmoor recording\n# version 1\n# date x\n2 keys R\n",
-                            1, "lacks"},
-                    Damaged{"HeaderValueEmpty", "# brakmoor recording\n# version \n# date x\n# files y\n", 2,
-                            "bad recording header"},
-                    Damaged{"HeaderLineTwice", Head + "# files fnv1a64:01\n", 5, "bad recording header"},
-                    Damaged{"UnknownKey", Head + "2 keys R\n3 keys Q\n", 6, "unknown key"},
-                    Damaged{"FramesBackwards", Head + "9 keys R\n3 keys\n", 6, ""},
-                    Damaged{"NulInsideALine", Head + std::string("2 keys R\0\n", 10), 5, ""}),
+    testing::Values(
+        Damaged{"CutInsideALine", Head + "2 keys R\n30 keys Le", 6, "ends inside a line"},
+        Damaged{"CutInsideTheHeader", "# brakmoor recording\n# vers", 2, "ends inside a line"},
+        Damaged{"HeaderWithoutFiles", "# brakmoor recording\n# version 1\n# date x\n2 keys R\n", 1, "lacks"},
+        Damaged{"HeaderValueEmpty", "# brakmoor recording\n# version \n# date x\n# files y\n", 2,
+                "bad recording header"},
+        Damaged{"HeaderLineTwice", Head + "# files fnv1a64:01\n", 5, "bad recording header"},
+        Damaged{"StageZero", Head + "# stage 0\n", 5, "bad recording header line '# stage'"},
+        Damaged{"StageThirteen", Head + "# stage 13\n", 5, "bad recording header line '# stage'"},
+        Damaged{"StageNotANumber", Head + "# stage 2a\n", 5, "bad recording header line '# stage'"},
+        Damaged{"StageTwice", Head + "# stage 2\n# stage 2\n", 6, "bad recording header"},
+        Damaged{"UnknownKey", Head + "2 keys R\n3 keys Q\n", 6, "unknown key"},
+        Damaged{"FramesBackwards", Head + "9 keys R\n3 keys\n", 6, ""},
+        Damaged{"NulInsideALine", Head + std::string("2 keys R\0\n", 10), 5, ""}),
     [](const testing::TestParamInfo<Damaged>& info) { return info.param.name; });
 
 TEST(Recording, AcceptsCrLfLineEndsAndPlainScriptsStayAsTheyWere) {
@@ -177,6 +181,24 @@ TEST(Recording, AcceptsCrLfLineEndsAndPlainScriptsStayAsTheyWere) {
     ASSERT_TRUE(ParseRecording("2 keys R\n3 keys", &events, &header, &error)) << error.message;
     EXPECT_FALSE(header.present);
     EXPECT_EQ(events.size(), 2u);
+}
+
+// A run started at a stage's intro says so in one header line, read back as written; a run from
+// the title has no such line.
+TEST(Recording, NamesTheStageItStartedAt) {
+    RecordingHeader h = SomeHeader();
+    EXPECT_EQ(FormatRecordingHeader(h).find("# stage"), std::string::npos);
+    for (int stage : {1, 7, 12}) {
+        h.stage = stage;
+        const std::string text = FormatRecordingHeader(h);
+        EXPECT_NE(text.find("\n# stage " + std::to_string(stage) + "\n"), std::string::npos) << text;
+        std::vector<HeadlessEvent> events;
+        RecordingHeader back;
+        ScriptError error;
+        ASSERT_TRUE(ParseRecording(text + "2 keys Up\n", &events, &back, &error)) << error.message;
+        EXPECT_EQ(back.stage, stage);
+        EXPECT_EQ(events.size(), 1u);
+    }
 }
 
 TEST(GameFilesDigest, ChangesWithAnyByteOrNameOfTheGameFilesOnly) {

@@ -21,10 +21,10 @@ TEST(ReplayOptions, DefaultsWithNoArguments) {
 TEST(ReplayOptions, TakesEveryOptionAndRepeats) {
     ReplayOptions o;
     std::string error;
-    ASSERT_TRUE(ParseReplayOptions(
-        {"--state", "10:s10.json", "--frames", "10", "--input", "in.txt", "--trace", "t.jsonl", "--state",
-         "3:dir:x.json", "--draws", "1:d.json", "--screenshot", "2:a.png", "--screenshot", "2:b.png"},
-        &o, &error))
+    ASSERT_TRUE(ParseReplayOptions({"--state", "10:s10.json", "--frames", "10", "--input", "in.txt",
+                                    "--trace", "t.jsonl", "--state", "3:dir:x.json", "--draws", "1:d.json",
+                                    "--screenshot", "2:a.png", "--screenshot", "2:b.png", "--stage", "12"},
+                                   &o, &error))
         << error;
     EXPECT_EQ(o.frames, 10);
     EXPECT_EQ(o.input, "in.txt");
@@ -38,6 +38,7 @@ TEST(ReplayOptions, TakesEveryOptionAndRepeats) {
     EXPECT_EQ(o.draws[0].frame, 1);
     ASSERT_EQ(o.screenshots.size(), 2u);
     EXPECT_EQ(o.screenshots[1].path, "b.png");
+    EXPECT_EQ(o.stage, 12);
 
     ASSERT_TRUE(ParseReplayOptions({"--help"}, &o, &error));
     EXPECT_TRUE(o.help);
@@ -74,6 +75,11 @@ TEST(ReplayOptions, RejectsBadArgumentsNamingTheOption) {
         {{"--frames", "10", "--state", "11:s.json"}, "--state 11:s.json: frame 11 is after"},
         {{"--draws", "11:d.json", "--frames", "10"}, "--draws 11:d.json: frame 11 is after"},
         {{"--screenshot", "36001:a.png"}, "--screenshot 36001:a.png: frame 36001 is after"},
+        {{"--stage"}, "--stage: missing N"},
+        {{"--stage", "0"}, "--stage: expected a stage from 1 to 12"},
+        {{"--stage", "13"}, "--stage: expected a stage from 1 to 12"},
+        {{"--stage", "x"}, "--stage: expected a stage"},
+        {{"--stage", "2", "--stage", "3"}, "--stage: given more than once"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--frames=10"}, "unknown option '--frames=10'"},
         {{"-h"}, "unknown option '-h'"},

@@ -279,6 +279,55 @@ TEST_F(Replay, StateLayersFollowTheStageFileRows) {
     }
 }
 
+// --stage N: no title; the intro of stage N from frame 2 on, its added time alone as the
+// limit (stage 1 its 3600), no key, its start cell, and the caption that intro shows.
+TEST_F(Replay, StageOptionStartsAtThatStagesIntro) {
+    struct Case {
+        int stage, timeLimit, x, y;
+        const char* caption;
+    };
+    for (const Case& c : {Case{1, 3600, 0, 16, "船が転覆し始めてしまった！！\n急いで甲板に上れ！！"},
+                          Case{5, 1200, 17, 1, "ステージ5"}, Case{12, 1800, 0, 16, "ステージ12"}}) {
+        RunResult run =
+            Exec({"--stage", std::to_string(c.stage), "--frames", "3", "--trace", Path("t.jsonl")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> lines = Lines(common::ReadFile(Path("t.jsonl")));
+        ASSERT_EQ(lines.size(), 3u);
+        Json frame2 = ParseOrFail(lines[1]);
+        EXPECT_EQ(frame2["scene"].Int(), 2) << c.stage;  // the intro
+        EXPECT_EQ(frame2["stage"].Int(), c.stage);
+        EXPECT_EQ(frame2["timeLimit"].Int(), c.timeLimit) << c.stage;
+        EXPECT_EQ(frame2["totalFrames"].Int(), 0);
+        EXPECT_FALSE(frame2["hasKey"].Bool());
+        EXPECT_EQ(frame2["playerX"].Int(), c.x);
+        EXPECT_EQ(frame2["playerY"].Int(), c.y);
+        ASSERT_EQ(frame2["texts"].Size(), 1u);
+        EXPECT_EQ(frame2["texts"][0]["text"].Str(), c.caption);
+    }
+}
+
+// A recording that names its start stage replays from there: the same trace as --stage with the
+// same keys; a --stage that disagrees with it is refused.
+TEST_F(Replay, RecordingNamingAStageReplaysFromIt) {
+    const std::string keys = "100 keys Left\n130 keys\n";
+    RunResult run = Exec({"--stage", "5", "--frames", "200", "--input", Script("plain.txt", keys), "--trace",
+                          Path("plain.jsonl")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string recording =
+        "# brakmoor recording\n# version 1\n# date 2026-01-01T00:00:00Z\n# files fnv1a64:0\n# stage 5\n" +
+        keys;
+    run = Exec({"--frames", "200", "--input", Script("rec.txt", recording), "--trace", Path("rec.jsonl")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string plain = common::ReadFile(Path("plain.jsonl"));
+    EXPECT_EQ(plain, common::ReadFile(Path("rec.jsonl")));
+    // The left press moved the player from stage 5's start (17, 1) or turned them at a wall.
+    EXPECT_NE(plain.find("\"moveDX\":-1"), std::string::npos);
+
+    run = Exec({"--stage", "4", "--frames", "10", "--input", Path("rec.txt")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("starts at stage 5"), std::string::npos) << run.err;
+}
+
 TEST_F(Replay, DrawsOfATitleFrame) {
     RunResult run = Exec({"--frames", "3", "--draws", "3:" + Path("d.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err;

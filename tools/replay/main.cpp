@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
             Complain(options.input + ":" + std::to_string(scriptError.line) + ": " + scriptError.message);
             return kExitBadArguments;
         }
+        if (header.stage != 0 && options.stage != 0 && header.stage != options.stage) {
+            Complain("--stage: " + options.input + " starts at stage " + std::to_string(header.stage) +
+                     ", not at stage " + std::to_string(options.stage));
+            return kExitBadArguments;
+        }
+        if (header.stage != 0) options.stage = header.stage;
         if (header.present) {
             const std::string warning = OtherFilesWarning(options.input, header, GameFilesDigest());
             if (!warning.empty()) Complain(warning);
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     KitRecordDraws(trace != nullptr || !options.draws.empty());
     HeadlessSetFrameHook(hook);
 
+    game.startStage = options.stage;
     int result = GameMain();
 
     if (trace) {

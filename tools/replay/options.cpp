@@ -38,6 +38,9 @@ const char* ReplayUsage() {
            "  --screenshot N:FILE  the picture presented at the end of frame N, as PNG\n"
            "  --lang LANG          draw the game's texts in LANG (en; ja, the game's own,\n"
            "                       is the default whatever the environment says)\n"
+           "  --stage N            start at stage N's intro (1 to 12) with that stage's\n"
+           "                       added time alone and no key, as brakmoor --stage does;\n"
+           "                       a recording made so starts there by itself\n"
            "  --help               show this text\n"
            "\n"
            "--state, --draws and --screenshot may be given more than once.\n"
@@ -62,17 +65,17 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
                               : option == "--trace" ? &parsed.trace
                               : option == "--lang"  ? &parsed.language
                                                     : nullptr;
-        if (!perFrame && !single && option != "--frames") {
+        if (!perFrame && !single && option != "--frames" && option != "--stage") {
             *error = (option.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + option +
                      "' (see --help)";
             return false;
         }
         if (i + 1 == args.size()) {
             *error = option + ": missing " +
-                     (option == "--frames" ? "N"
-                      : perFrame           ? "N:FILE"
-                      : option == "--lang" ? "LANG"
-                                           : "FILE");
+                     (option == "--frames" || option == "--stage" ? "N"
+                      : perFrame                                  ? "N:FILE"
+                      : option == "--lang"                        ? "LANG"
+                                                                  : "FILE");
             return false;
         }
         const std::string& value = args[++i];
@@ -84,6 +87,16 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* opt
             framesSeen = true;
             if (!ParseFrame(value, &parsed.frames)) {
                 *error = "--frames: expected " + kFrameRange + ", found '" + value + "'";
+                return false;
+            }
+        } else if (option == "--stage") {
+            if (parsed.stage != 0) {
+                *error = "--stage: given more than once";
+                return false;
+            }
+            if (!ParseFrame(value, &parsed.stage) || parsed.stage > 12) {
+                parsed.stage = 0;
+                *error = "--stage: expected a stage from 1 to 12, found '" + value + "'";
                 return false;
             }
         } else if (single) {

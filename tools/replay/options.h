@@ -16,6 +16,7 @@ struct ReplayOptions {
     std::vector<FrameFile> states, draws, screenshots;
     // --lang: empty draws the game's own texts, whatever the environment says.
     std::string language;
+    int stage = 0;  // --stage N: start at stage N's intro (a recording may name it too); 0: the title
     bool help = false;
 };
 
