@@ -429,10 +429,38 @@ bool OpenWindow() {
     return true;
 }
 
+// A point of the window (in window units) in the frame's coordinates; false outside the frame.
+bool FramePoint(int wx, int wy, int* fx, int* fy) {
+    const Framebuffer& s = Screen();
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(win.window, &pw, &ph);
+    const FrameRect to = FitFrame(s.width, s.height, pw, ph, Presentation().scaling == KitScaling::Integer);
+    if (to.w <= 0 || to.h <= 0) return false;
+    const double ratio = PixelRatio();
+    *fx = static_cast<int>(std::floor((wx * ratio - to.x) * s.width / to.w));
+    *fy = static_cast<int>(std::floor((wy * ratio - to.y) * s.height / to.h));
+    return *fx >= 0 && *fy >= 0 && *fx < s.width && *fy < s.height;
+}
+
+unsigned ButtonBit(Uint8 button) {
+    return button == SDL_BUTTON_LEFT ? 1u : button == SDL_BUTTON_RIGHT ? 2u : 0u;
+}
+
+// Closing ends the loop, unless a tool answers close requests itself.
+void CloseAsked() {
+    if (CloseHeld())
+        NoteCloseRequest();
+    else
+        win.closed = true;
+}
+
 void HandleEvent(const SDL_Event& e) {
     if (PadsSdlEvent(e, win.focused && !win.minimized)) return;
     if (e.type == SDL_QUIT) {
-        win.closed = true;
+        CloseAsked();
+    } else if (e.type == SDL_MOUSEBUTTONDOWN && ButtonBit(e.button.button)) {
+        int x = 0, y = 0;
+        if (FramePoint(e.button.x, e.button.y, &x, &y)) NotePointerPress(x, y, ButtonBit(e.button.button));
     } else if (e.type == SDL_KEYDOWN) {
         const bool known = e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES;
         if (TogglesFullscreen(e.key.keysym)) {
@@ -440,6 +468,8 @@ void HandleEvent(const SDL_Event& e) {
             if (!e.key.repeat) SetFullscreen(!win.fullscreen);
         } else if (known) {
             win.pressedSinceSample[e.key.keysym.scancode] = true;
+            NoteKeyPress(DikFor(e.key.keysym.scancode), (e.key.keysym.mod & KMOD_CTRL) != 0,
+                         (e.key.keysym.mod & KMOD_SHIFT) != 0);
         }
     } else if (e.type == SDL_KEYUP) {
         if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
@@ -447,7 +477,7 @@ void HandleEvent(const SDL_Event& e) {
     } else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            win.closed = true;
+            CloseAsked();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             win.focused = false;
@@ -500,6 +530,16 @@ void SampleKeyboard() {
     std::fill(std::begin(win.pressedSinceSample), std::end(win.pressedSinceSample), false);
 }
 
+// The mouse for tools: where it is over the frame and which buttons are down.
+void SamplePointer() {
+    int wx = 0, wy = 0, x = 0, y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&wx, &wy);
+    const bool over = win.window && SDL_GetMouseFocus() == win.window && FramePoint(wx, wy, &x, &y);
+    NotePointer(over, x, y,
+                (buttons & SDL_BUTTON(SDL_BUTTON_LEFT) ? 1u : 0u) |
+                    (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT) ? 2u : 0u));
+}
+
 // --- Pacing and showing a frame ---
 
 void Pace() {
@@ -548,7 +588,7 @@ void Pace() {
 // --- The table's entries ---
 
 bool Claim() {
-    if (!TakeLock()) return false;
+    if (!InstanceLockSkipped() && !TakeLock()) return false;
     win.startNs = MonotonicNs();
     win.running = true;
     return true;
@@ -607,6 +647,7 @@ int ProcessMessages() {
     SettleDecorations();
     NotifyPresentation(false);
     SampleKeyboard();
+    SamplePointer();
     return win.closed ? -1 : 0;
 }
 

@@ -125,6 +125,7 @@ int ProcessFrameMessages() {
         run.closed = true;
         kit::NoteClosed();
     }
+    kit::ToolInputSample();
     return run.closed ? -1 : 0;
 }
 
@@ -151,6 +152,7 @@ void KitReset() {
     kit::ResetPictures();
     kit::ResetRaster();
     kit::ResetKeys();
+    kit::ResetToolInput();
     KitUseOwnTexts();
     kit::SdlBackend.reset();
     kit::HeadlessBackend.reset();

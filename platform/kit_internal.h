@@ -39,6 +39,18 @@ KeySet KeysHeld(const HeadlessEvent& keys);  // tools that drive the rules witho
 void ResetKeys();
 // DirectInput key code to the SDL scancode of the same physical key (kit_keycodes.cpp).
 int ScancodeFor(int code);
+// And back: 0 for a key the DirectInput codes do not name.
+int DikFor(int scancode);
+
+// --- Tools' mouse, typed keys and close requests (kit_tool_input.cpp), fed by the backend ---
+void NoteKeyPress(int code, bool ctrl, bool shift);
+void NotePointerPress(int x, int y, unsigned button);
+void NotePointer(bool inside, int x, int y, unsigned held);
+void ToolInputSample();  // at the end of each message handling
+bool CloseHeld();
+void NoteCloseRequest();
+bool InstanceLockSkipped();
+void ResetToolInput();
 // What the input observer and a played run must hear of besides the samples (kit_input.cpp).
 void NoteInactive(int ms);
 void NoteClosed();

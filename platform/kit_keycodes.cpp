@@ -81,4 +81,16 @@ int ScancodeFor(int dik) {
     return dik >= 0 && dik < 256 ? table[dik] : SDL_SCANCODE_UNKNOWN;
 }
 
+int DikFor(int scancode) {
+    static const std::array<int, SDL_NUM_SCANCODES> table = [] {
+        std::array<int, SDL_NUM_SCANCODES> t{};
+        for (int code = 255; code > 0; --code) {
+            const int sc = ScancodeFor(code);
+            if (sc > 0 && sc < SDL_NUM_SCANCODES) t[sc] = code;
+        }
+        return t;
+    }();
+    return scancode > 0 && scancode < SDL_NUM_SCANCODES ? table[scancode] : 0;
+}
+
 }  // namespace kit

@@ -74,6 +74,35 @@ void HeadlessSetKeyDown(int code, bool down);
 // Simulated time since InitKit, in milliseconds.
 double HeadlessClockMs();
 
+// --- Mouse, typed keys and closing, for tools in a window (the headless run has none) ---
+
+// A key pressed (or repeated by the keyboard) with the modifiers held then.
+struct KitKeyPress {
+    int code = 0;  // DirectInput key code
+    bool ctrl = false, shift = false;
+};
+// The presses handled by the latest ProcessFrameMessages, in order.
+const std::vector<KitKeyPress>& KitKeyPresses();
+
+// The mouse in frame coordinates (the window's scaling undone). Buttons: bit 0 left, bit 1 right.
+struct KitPointer {
+    bool inside = false;  // over the frame
+    int x = 0, y = 0;
+    unsigned held = 0;           // down at the latest ProcessFrameMessages
+    unsigned pressed = 0;        // went down since the one before, however briefly
+    int pressX = 0, pressY = 0;  // where the latest of those presses was made
+};
+KitPointer KitPointerState();
+
+// While on, closing the window (close box, Alt+F4) does not end the loop: KitTakeCloseRequest
+// reports it, once, and the program decides.
+void KitHoldCloseRequests(bool on);
+bool KitTakeCloseRequest();
+
+// Before InitKit, for a program that is not the game: it takes no part in the one-instance
+// lock, so the game can start beside it.
+void KitSkipInstanceLock();
+
 // --- The keys the game sees, watched and fed (either backend) ---
 
 // Told of what a run's input script holds, as it happens: a recorder writes exactly what the
