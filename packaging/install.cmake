@@ -71,7 +71,7 @@ function(brakmoor_install_compressed source name destination)
   set(BRAKMOOR_GZIPPED ${BRAKMOOR_GZIPPED} ${gz} PARENT_SCOPE)
   install(FILES ${gz} DESTINATION ${destination})
 endfunction()
-foreach(page brakmoor.6 brakmoor-replay.6 brakmoor-stages.6)
+foreach(page brakmoor.6 brakmoor-replay.6 brakmoor-stages.6 brakmoor-edit.6)
   brakmoor_install_compressed(${PROJECT_SOURCE_DIR}/packaging/${page} ${page} share/man/man6)
 endforeach()
 brakmoor_install_compressed(${CMAKE_BINARY_DIR}/packaging/changelog changelog share/doc/brakmoor)
@@ -80,8 +80,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/br
 
 # --- The program, its files, and the desktop's view of it ---
 install(TARGETS brakmoor RUNTIME DESTINATION games)
-# Level designers' tools run in their own working folder; they go along for them.
-foreach(tool brakmoor-replay brakmoor-stages)
+# Level designers' tools run in their own working folder; they go along for them. The editor has
+# no menu entry: it is started on a folder of stages from a terminal.
+foreach(tool brakmoor-replay brakmoor-stages brakmoor-edit)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION games)
   endif()
@@ -91,7 +92,7 @@ endforeach()
 if(CMAKE_STRIP)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-      foreach(program brakmoor brakmoor-replay brakmoor-stages)
+      foreach(program brakmoor brakmoor-replay brakmoor-stages brakmoor-edit)
         set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/\${program}\")
         if(EXISTS \"\${file}\")
           execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note

@@ -33,11 +33,11 @@ done
 # --- Files ---
 id=io.github.brakmoor.brakmoor
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$WORK/files.txt"
-for f in ./usr/games/brakmoor ./usr/games/brakmoor-replay ./usr/games/brakmoor-stages \
+for f in ./usr/games/brakmoor ./usr/games/brakmoor-replay ./usr/games/brakmoor-stages ./usr/games/brakmoor-edit \
     ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
     ./usr/share/icons/hicolor/64x64/apps/$id.png ./usr/share/icons/hicolor/256x256/apps/$id.png \
     ./usr/share/man/man6/brakmoor.6.gz ./usr/share/man/man6/brakmoor-replay.6.gz \
-    ./usr/share/man/man6/brakmoor-stages.6.gz \
+    ./usr/share/man/man6/brakmoor-stages.6.gz ./usr/share/man/man6/brakmoor-edit.6.gz \
     ./usr/share/doc/brakmoor/copyright ./usr/share/doc/brakmoor/changelog.gz \
     ./usr/share/brakmoor/data/stage1.csv ./usr/share/brakmoor/data/stage12.csv ./usr/share/brakmoor/data/script12.csv \
     "./usr/share/brakmoor/graphic/タイトル.bmp" "./usr/share/brakmoor/graphic/マップ.bmp" \
@@ -116,7 +116,7 @@ grep -qF /usr/share/brakmoor "$WORK/help.txt" || fail "brakmoor --help does not 
 
 # Every option a program's --help lists is on its manual page, and the page renders without
 # a warning from groff.
-for prog in brakmoor brakmoor-replay brakmoor-stages; do
+for prog in brakmoor brakmoor-replay brakmoor-stages brakmoor-edit; do
     page=$root/usr/share/man/man6/$prog.6.gz
     "$root/usr/games/$prog" --help >"$WORK/$prog.help" || fail "$prog --help failed"
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$WORK/$prog.man" 2>"$WORK/$prog.manerr" ||

@@ -336,6 +336,18 @@ std::string RouteKeys(const std::vector<RouteStep>& route) {
     return keys;
 }
 
+// Each press of the route as [fromX, fromY, toX, toY] (the way pressed is in routeKeys): where
+// the player stood and came to rest, a warp's landing included.
+std::string RouteSteps(const std::vector<RouteStep>& route) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < route.size(); ++i) {
+        const RouteStep& s = route[i];
+        out += (i ? ",[" : "[") + std::to_string(s.fromX) + "," + std::to_string(s.fromY) + "," +
+               std::to_string(s.toX) + "," + std::to_string(s.toY) + "]";
+    }
+    return out + "]";
+}
+
 std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* routeGame,
                        const ExploreReport* explore) {
     std::string out = "{\"stages\":[";
@@ -347,7 +359,8 @@ std::string JsonReport(const std::vector<StageCheck>& checks, const RouteGame* r
                ",\"sound\":" + Bool(c.verdict.sound) + ",\"lines\":" + LinesJson(c.verdict) +
                ",\"timeAdded\":" + std::to_string(StageTableRow(c.stage).timeAdded) +
                ",\"route\":" + std::to_string(c.withoutKey.moves) + ",\"routeKeys\":\"" +
-               RouteKeys(c.withoutKey.route) + "\",\"analysis\":" + AnalysisJson(c.analysis);
+               RouteKeys(c.withoutKey.route) + "\",\"routeSteps\":" + RouteSteps(c.withoutKey.route) +
+               ",\"analysis\":" + AnalysisJson(c.analysis);
         if (c.stage == StageCount) {
             out += ",\"routeWithCarriedKey\":" + std::to_string(c.withKey.moves) +
                    ",\"carriedAnalysis\":" + AnalysisJson(c.carriedAnalysis);
