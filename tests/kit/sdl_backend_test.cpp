@@ -153,4 +153,72 @@ TEST_F(SdlBackendTest, FullscreenKeysToggleAndNeverReachTheGame) {
     KitSetPresentation({});
 }
 
+// For tools: the frame's key presses in order with their modifiers, a click shorter than a frame
+// where it was made, a close request held for the tool to answer, and no part in the lock.
+TEST_F(SdlBackendTest, ToolsSeePressesClicksAndCloseRequestsAndMayLeaveTheLockAlone) {
+    int other = open((dir_ / "brakmoor.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // the game runs
+    KitSkipInstanceLock();
+    KitHoldCloseRequests(true);
+    ASSERT_EQ(InitKit(), 0) << "a tool starts beside the game";
+    ASSERT_EQ(SetScreenMode(800, 600, 16, 60), 0);
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    EXPECT_TRUE(KitKeyPresses().empty());
+
+    const std::pair<SDL_Scancode, Uint16> keys[] = {{SDL_SCANCODE_Z, KMOD_LCTRL},
+                                                    {SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT},
+                                                    {SDL_SCANCODE_0, 0},
+                                                    {SDL_SCANCODE_PAGEDOWN, 0},
+                                                    {SDL_SCANCODE_RETURN, 0}};
+    for (const auto& [scancode, mod] : keys) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = scancode;
+        key.key.keysym.mod = mod;
+        SDL_PushEvent(&key);
+    }
+    SDL_Window* window = nullptr;  // the one window open; earlier tests' ones are gone
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* found = SDL_GetWindowFromID(id)) window = found;
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.type = type;
+        click.button.button = SDL_BUTTON_RIGHT;
+        click.button.x = w * 100 / 800;  // frame point (100, 50) at the window's scale
+        click.button.y = h * 50 / 600;
+        SDL_PushEvent(&click);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+
+    ASSERT_EQ(ProcessFrameMessages(), 0) << "the close request is held for the tool";
+    ASSERT_EQ(KitKeyPresses().size(), 5u);
+    const KitKeyPress& undo = KitKeyPresses()[0];
+    const KitKeyPress& redo = KitKeyPresses()[1];
+    EXPECT_EQ(undo.code, KeyZ);
+    EXPECT_TRUE(undo.ctrl);
+    EXPECT_FALSE(undo.shift);
+    EXPECT_TRUE(redo.ctrl && redo.shift);
+    EXPECT_EQ(KitKeyPresses()[2].code, 0x0B);  // the digit 0
+    EXPECT_EQ(KitKeyPresses()[3].code, 0xD1);  // PageDown
+    EXPECT_EQ(KitKeyPresses()[4].code, 0x1C);  // Enter
+    const KitPointer p = KitPointerState();
+    EXPECT_EQ(p.pressed, 2u);
+    EXPECT_EQ(p.held & 2u, 0u);
+    EXPECT_EQ(p.pressX, 100);
+    EXPECT_EQ(p.pressY, 50);
+    EXPECT_TRUE(KitTakeCloseRequest());
+    EXPECT_FALSE(KitTakeCloseRequest()) << "told once";
+
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    EXPECT_TRUE(KitKeyPresses().empty()) << "presses last one frame";
+    EXPECT_EQ(KitPointerState().pressed, 0u);
+    EndKit();
+    close(other);
+}
+
 }  // namespace
