@@ -69,6 +69,16 @@ struct Play {
 
 bool StartPlay(const Editor& e, const fs::path& session, Play* play, std::string* error) {
     if (!WriteStageFiles(e.doc.board, e.doc.stage, session.string(), error)) return false;
+    // The folder's other stages too, so that clearing this one goes on to the next as saved.
+    for (int s = 1; s <= StageCount; ++s) {
+        for (const std::string& name : {MapFileName(s), ScriptFileName(s)}) {
+            std::error_code ec;
+            if (s == e.doc.stage || name.empty()) continue;
+            const fs::path from = fs::path(e.doc.dir) / name, to = session / name;
+            fs::remove(to, ec);
+            if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, ec);
+        }
+    }
     const std::string game = (ProgramFolder() / "brakmoor").string();
     const std::string stage = std::to_string(e.doc.stage);
     // A designer's tries would push the player's own runs out of the runs folder.
