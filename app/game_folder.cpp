@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kit_system.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,24 +22,36 @@ bool Enter(const fs::path& folder) {
     return !ec;
 }
 
+// Where an installed copy keeps its files, and whether they are there: beside the program on
+// Windows (the unzipped folder), ../share/brakmoor from it elsewhere.
+bool InstalledFiles(const fs::path& programFolder, fs::path* folder) {
+#ifdef _WIN32
+    *folder = programFolder;
+    return HoldsGameFiles(*folder);
+#else
+    std::error_code ec;
+    *folder = programFolder.parent_path() / "share" / "brakmoor";
+    return fs::is_directory(*folder, ec);
+#endif
+}
+
 }  // namespace
 
 bool EnterGameFolder(std::string* lookedIn) {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     if (HoldsGameFiles(".")) return true;
-    std::string looked = ec ? std::string(".") : here.string();
-    // /proc/self/exe names the program itself even when it was started through a symlink
-    // or found on PATH, which argv[0] does not.
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path share = exe.parent_path().parent_path() / "share" / "brakmoor";
-        looked += ", " + share.string();
-        if (fs::is_directory(share, ec)) return Enter(share);
+    std::string looked = ec ? std::string(".") : KitPathText(here);
+    const std::string program = KitProgramFolder();
+    if (!program.empty()) {
+        fs::path share;
+        const bool installed = InstalledFiles(KitPath(program), &share);
+        looked += ", " + KitPathText(share);
+        if (installed) return Enter(share);
 #if defined(BRAKMOOR_BUILD_DIR) && defined(BRAKMOOR_SOURCE_DIR)
         // Only a program still in its own build tree may look into the checkout: an installed
         // copy must never reach into a path of the machine that built it.
-        if (fs::equivalent(exe.parent_path(), BRAKMOOR_BUILD_DIR, ec)) {
+        if (fs::equivalent(KitPath(program), KitPath(BRAKMOOR_BUILD_DIR), ec)) {
             looked += std::string(", ") + BRAKMOOR_SOURCE_DIR;
             if (HoldsGameFiles(BRAKMOOR_SOURCE_DIR)) return Enter(BRAKMOOR_SOURCE_DIR);
         }

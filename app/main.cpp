@@ -13,6 +13,7 @@
 #include "kit_control.h"
 #include "kit_lang.h"
 #include "kit_present.h"
+#include "kit_system.h"
 #include "options.h"
 #include "record.h"
 #include "recording.h"
@@ -84,7 +85,7 @@ bool SetUpPlayback(const std::string& path, const std::string& digest, int* stag
 
 // --trace: the replay runner's per-frame lines, from the window.
 bool SetUpTrace(const std::string& path, std::FILE** file) {
-    *file = std::fopen(path.c_str(), "wb");
+    *file = KitOpenFile(path, "wb");
     if (!*file) {
         std::fprintf(stderr, "brakmoor: --trace: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
@@ -102,7 +103,10 @@ bool SetUpTrace(const std::string& path, std::FILE** file) {
 int main(int argc, char** argv) {
     AppOptions options;
     std::string error;
-    if (!ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    const std::vector<std::string> arguments = KitArguments(argc, argv);
+    if (!ParseAppOptions(
+            std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+            &options, &error)) {
         std::fprintf(stderr, "brakmoor: %s\n", error.c_str());
         return 2;
     }
@@ -148,9 +152,7 @@ int main(int argc, char** argv) {
         RecordingHeader header;
         header.version = BRAKMOOR_VERSION;
         char date[32];
-        std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&now, &utc);
+        const std::tm utc = KitUtcTime(std::time(nullptr));
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
         header.date = date;
         header.files = digest;

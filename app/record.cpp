@@ -1,11 +1,5 @@
 #include "record.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +9,7 @@
 #include "kit.h"
 #include "kit_control.h"
 #include "kit_present.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -22,9 +17,7 @@ namespace {
 constexpr int RecordedKeys[] = {KeyR, KeyZ, KeyUp, KeyDown, KeyLeft, KeyRight, KeyEscape};
 
 std::int64_t NowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+    return KitMonotonicNs();
 }
 
 bool IsRunFileName(const std::string& name) {
@@ -48,22 +41,16 @@ void LogLine(const std::string& line) {
 }  // namespace
 
 std::string RunFileName(std::int64_t unixSeconds) {
-    time_t t = static_cast<time_t>(unixSeconds);
-    tm utc{};
-    gmtime_r(&t, &utc);
+    const std::tm utc = KitUtcTime(unixSeconds);
     char name[64];
     std::strftime(name, sizeof name, "%Y-%m-%d_%H%M%SZ.txt", &utc);
     return name;
 }
 
 void PruneRuns(const std::string& folder, int keep) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
     std::vector<std::string> runs;
-    while (dirent* entry = readdir(dir)) {
-        if (IsRunFileName(entry->d_name)) runs.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    for (std::string& name : KitFolderEntries(folder))
+        if (IsRunFileName(name)) runs.push_back(std::move(name));
     // Same-second runs carry -N: order them after the plain name, by N.
     std::sort(runs.begin(), runs.end(), [](const std::string& a, const std::string& b) {
         std::string ka = a.substr(0, 18), kb = b.substr(0, 18);
@@ -71,7 +58,7 @@ void PruneRuns(const std::string& folder, int keep) {
         if (a.size() != b.size()) return a.size() < b.size();
         return a < b;
     });
-    for (std::size_t i = 0; i + keep < runs.size(); ++i) unlink((folder + "/" + runs[i]).c_str());
+    for (std::size_t i = 0; i + keep < runs.size(); ++i) KitRemoveFile(folder + "/" + runs[i]);
 }
 
 RunRecorder::RunRecorder(std::string path, std::string runsFolder, RecordingHeader header)
@@ -86,7 +73,7 @@ bool RunRecorder::Open() {
     if (failed_) return false;
     failed_ = true;  // until it works
     if (!path_.empty()) {
-        fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = KitCreateFile(path_, false);
         if (fd_ < 0) {
             LogLine("no recording: cannot write " + path_ + ": " + std::strerror(errno));
             path_.clear();
@@ -103,7 +90,7 @@ bool RunRecorder::Open() {
         for (int n = 1; n < 100 && fd_ < 0; ++n) {
             std::string candidate = runsFolder_ + "/" + name;
             if (n > 1) candidate.insert(candidate.size() - 4, "-" + std::to_string(n));
-            fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd_ = KitCreateFile(candidate, true);
             if (fd_ >= 0)
                 path_ = candidate;
             else if (errno != EEXIST)
@@ -132,22 +119,16 @@ void RunRecorder::Line(const std::string& line) {
 
 void RunRecorder::Flush(bool sync) {
     if (fd_ < 0 || pending_.empty()) return;
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-        ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            LogLine("recording stopped: cannot write " + path_ + ": " + std::strerror(errno));
-            close(fd_);
-            fd_ = -1;
-            failed_ = true;
-            pending_.clear();
-            return;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!KitWriteAll(fd_, pending_.data(), pending_.size())) {
+        LogLine("recording stopped: cannot write " + path_ + ": " + std::strerror(errno));
+        KitCloseFile(fd_);
+        fd_ = -1;
+        failed_ = true;
+        pending_.clear();
+        return;
     }
     pending_.clear();
-    if (sync) fdatasync(fd_);
+    if (sync) KitSyncFile(fd_);
     lastFlushNs_ = NowNs();
 }
 
@@ -186,7 +167,7 @@ void RunRecorder::Closed(int frame) {
 void RunRecorder::Finish() {
     Flush(true);
     if (fd_ >= 0) {
-        close(fd_);
+        KitCloseFile(fd_);
         fd_ = -1;
     }
 }

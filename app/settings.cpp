@@ -1,9 +1,5 @@
 #include "settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include <sstream>
 
 #include "kit_control.h"
+#include "kit_system.h"
 #include "options.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +63,10 @@ std::string SettingsPath() {
 std::string LoadSettings(const std::string& path, KitPresentation* settings) {
     *settings = KitPresentation{};
     std::error_code ec;
-    if (path.empty() || (!fs::exists(path, ec) && !ec)) return "";
-    if (fs::is_directory(path, ec)) return "settings file " + path + " is a folder: defaults used";
+    if (path.empty() || (!fs::exists(KitPath(path), ec) && !ec)) return "";
+    if (fs::is_directory(KitPath(path), ec)) return "settings file " + path + " is a folder: defaults used";
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(KitPath(path), std::ios::binary);
     if (!in)
         return "settings file " + path + " cannot be read (" + std::strerror(errno ? errno : EIO) +
                "): defaults used";
@@ -107,38 +104,12 @@ bool SaveSettings(const std::string& path, const KitPresentation& settings, std:
         *error = "settings not saved: neither XDG_CONFIG_HOME nor HOME is set";
         return false;
     }
-    const fs::path target(path);
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    fs::create_directories(KitPath(path).parent_path(), ec);
+    // Whole or not at all: a crash never leaves half a file.
+    if (!KitReplaceFile(path, FormatSettings(settings))) {
         *error = "settings not saved to " + path + ": " + std::strerror(errno);
         return false;
-    }
-    const std::string text = FormatSettings(settings);
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    int err = ok ? 0 : errno;
-    if (ok) fchmod(fd, 0644);  // as any other file the player made; mkostemp's 0600 would do too
-    if (ok && fsync(fd) != 0) ok = false, err = errno;
-    if (close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        *error = "settings not saved to " + path + ": " + std::strerror(err);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    int dir = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

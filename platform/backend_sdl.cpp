@@ -3,10 +3,6 @@
 // everything stands still while the window is inactive. The window opens scaled to the desktop,
 // may be resized and made fullscreen; the frame inside is scaled to fit (present.cpp).
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <SDL_mixer.h>
 
@@ -71,35 +67,6 @@ Pacing pace;
 // Through the renderer and paced by the timer, a frame that shows nothing new is not put on the
 // window again: the title, for one, is the same picture for as long as it stands.
 ShownFrame shown;
-int lockFd = -1;
-
-// --- One instance at a time ---
-
-void ReleaseLock() {
-    if (lockFd >= 0) close(lockFd);
-    lockFd = -1;
-}
-
-// One instance at a time: an flock that the system drops when the process ends, however it ends.
-// Returns false only when another process holds the lock.
-bool TakeLock() {
-    char path[512];
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-        std::snprintf(path, sizeof path, "%s/brakmoor.lock", runtime);
-    else
-        std::snprintf(path, sizeof path, "/tmp/brakmoor-%u.lock", static_cast<unsigned>(getuid()));
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // nowhere to lock: better to run than to refuse
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        bool held = errno == EWOULDBLOCK;
-        close(fd);
-        return !held;
-    }
-    lockFd = fd;
-    return true;
-}
 
 // --- Window, renderer and events ---
 
@@ -116,6 +83,11 @@ constexpr int GameWidth = 800, GameHeight = 600;
 // Wayland where their display variable is set. Left to itself, SDL falls back to its offscreen
 // driver, and a game nobody can see runs until it is killed.
 bool StartVideo() {
+#ifdef _WIN32
+    // The window's pixels are the display's own, so that whole multiples stay crisp on a scaled
+    // desktop instead of being stretched by the system.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
     const char* named = std::getenv("SDL_VIDEODRIVER");
     if (named && *named) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
@@ -123,6 +95,13 @@ bool StartVideo() {
         Log("video driver %s could not start: %s", named, SDL_GetError());
         return false;
     }
+#ifdef _WIN32
+    // Windows always has its desktop.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    std::fprintf(stderr, "Brakmoor: the window could not be opened: %s\n", SDL_GetError());
+    Log("video could not start: %s", SDL_GetError());
+    return false;
+#else
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
@@ -149,6 +128,7 @@ bool StartVideo() {
     std::fprintf(stderr, "Brakmoor: no display found (%s).\n", tried.c_str());
     Log("no display found (%s)", tried.c_str());
     return false;
+#endif
 }
 
 SDL_Rect UsableArea(int display) {
@@ -588,7 +568,7 @@ void Pace() {
 // --- The table's entries ---
 
 bool Claim() {
-    if (!InstanceLockSkipped() && !TakeLock()) return false;
+    if (!InstanceLockSkipped() && !TakeInstanceLock()) return false;
     win.startNs = MonotonicNs();
     win.running = true;
     return true;
@@ -616,7 +596,7 @@ void Close() {
     CloseWindow();
     SDL_EnableScreenSaver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    ReleaseLock();
+    ReleaseInstanceLock();
     win.running = false;
 }
 

@@ -1,7 +1,6 @@
 // The pads of a real window, through SDL's game-controller layer: any pad SDL knows a mapping
 // for, plugged in before the start or at any time, several at once.
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "gamepad.h"
+#include "kit_system.h"
 
 namespace kit {
 
@@ -60,8 +60,7 @@ std::string MappingFile() {
 
 void LoadMappingFile() {
     std::string path = MappingFile();
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) return;
+    if (path.empty() || !KitFileFactsOf(path).exists) return;
     int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
     if (added < 0)
         Log("pad mappings in %s not read: %s", path.c_str(), SDL_GetError());

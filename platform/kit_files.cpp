@@ -1,7 +1,5 @@
 // File reading for stage data: a small buffered reader per open file, so memory stays
 // bounded whatever the file holds (a 10 MB line, NUL bytes) and one byte can be put back.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,14 +76,8 @@ int FileRead_open(const char* path) {
         }
     }
     if (slot < 0) return -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = kit::OpenRegularFile(path);
     if (fd < 0) return 0;
-    // Only regular files: a folder or a pipe would read as garbage or hang.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return 0;
-    }
     auto f = std::make_unique<OpenFile>();
     f->fd = fd;
     kit::files[slot] = std::move(f);

@@ -3,10 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,43 +112,6 @@ bool BmpDeclaresAlpha(const std::uint8_t* p, std::size_t n) {
     return bitfields && hasAlphaMask && n >= 70 && Le32(p + 66) != 0;
 }
 
-// A picture file mapped read-only and populated at once: the decoder reads the page cache in
-// place, with no copy and no fresh buffer to fault in page by page (costly in a start-up that
-// loads seven full-screen pictures).
-class MappedFile {
-public:
-    ~MappedFile() {
-        if (data_) munmap(data_, size_);
-    }
-    bool Open(const char* path, const char** why) {
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return *why = "cannot open the file", false;
-        struct stat st;
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (!ok) *why = "not a regular file";
-        if (ok && st.st_size > MaxFileBytes) ok = false, *why = "file too large";
-        if (ok && st.st_size == 0) ok = false, *why = "empty file";
-        if (ok) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                           MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ok = false, *why = "cannot read the file";
-            } else {
-                data_ = p;
-                size_ = static_cast<std::size_t>(st.st_size);
-            }
-        }
-        close(fd);
-        return ok;
-    }
-    const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(data_); }
-    std::size_t Size() const { return size_; }
-
-private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 // Pixels of a decoded surface as 0xAARRGGBB, written straight into `out`. SDL_ConvertPixels
 // needs no surface of its own; palettes and colour keys need the full surface conversion.
 bool ToArgb(SDL_Surface* surface, std::uint32_t* out) {
@@ -248,7 +207,7 @@ bool Decode(const char* path, Decoded* out) {
     long long w = 0, h = 0;
     if (!path) {
         why = "no path";
-    } else if (file.Open(path, &why) && DeclaredSize(file.Bytes(), file.Size(), &w, &h, &why)) {
+    } else if (file.Open(path, MaxFileBytes, &why) && DeclaredSize(file.Bytes(), file.Size(), &w, &h, &why)) {
         if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels)
             why = "declared size refused";
     }

@@ -18,7 +18,8 @@ double ElapsedMs();
 // Frames presented since the start (or the last KitReset).
 long long FramesPresented();
 
-// --- Clock (kit_clock.cpp) ---
+// --- The system (system_posix.cpp, system_windows.cpp) ---
+// The clock never goes back.
 std::int64_t MonotonicNs();
 // The n-th frame boundary after an anchor, exact in integer nanoseconds so nothing drifts.
 constexpr std::int64_t FrameOffsetNs(std::int64_t n) {
@@ -27,6 +28,45 @@ constexpr std::int64_t FrameOffsetNs(std::int64_t n) {
 constexpr std::int64_t FramePeriodNs = 1'000'000'000 / 60;  // rounded; deadlines use FrameOffsetNs
 // Sleeps until the monotonic clock reads ns (at once if it has passed).
 void SleepUntilNs(std::int64_t ns);
+// A descriptor for reading the bytes of a regular file as they are, or -1: a folder or a pipe
+// would read as garbage or hang.
+int OpenRegularFile(const char* path);
+// One instance at a time: false only when another process holds the lock. The system frees it
+// when the process ends, however it ends.
+bool TakeInstanceLock();
+void ReleaseInstanceLock();
+// Whole huge pages, aligned to one, zero-filled and already backed; nullptr when refused.
+constexpr std::size_t HugePage = 2u << 20;
+void* AllocatePages(std::size_t bytes);
+void FreePages(void* p, std::size_t bytes) noexcept;
+// A picture file mapped read-only and populated at once: the decoder reads the page cache in
+// place, with no copy and no fresh buffer to fault in page by page (costly in a start-up that
+// loads seven full-screen pictures).
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+    // False with *why set when the path names no regular file of 1 to maxBytes bytes.
+    bool Open(const char* path, std::int64_t maxBytes, const char** why);
+    const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(data_); }
+    std::size_t Size() const { return size_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+// The font the game's texts are drawn with: a fixed-pitch Japanese gothic face. False when there
+// is none.
+struct FontChoice {
+    std::string file;  // UTF-8
+    int index = 0;
+    std::string family;
+};
+bool FindTextFont(FontChoice* choice);
+// The languages the desktop asks for, most wanted first, as gettext would try them.
+std::vector<std::string> DesktopLanguages();
 
 // --- The keys the game sees (kit_keys.cpp) ---
 // One sample per frame, taken at the end of each backend's message handling; IsKeyDown answers

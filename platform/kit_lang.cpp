@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "kit.h"
+#include "kit_internal.h"
 #include "kit_lang.h"
+#include "kit_system.h"
 
 namespace fs = std::filesystem;
 
@@ -136,7 +138,7 @@ bool AddEntry(std::string_view entry, std::vector<std::string>* out) {
 }
 
 fs::path CataloguePath(const std::string& folder, const std::string& name) {
-    return fs::path(folder) / name / "LC_MESSAGES" / (std::string(Domain) + ".mo");
+    return KitPath(folder) / name / "LC_MESSAGES" / (std::string(Domain) + ".mo");
 }
 
 }  // namespace
@@ -150,7 +152,7 @@ const char* LocalizeText(const char* text) {
 bool KitUseCatalogue(const std::string& path, std::string* error) {
     KitUseOwnTexts();
     auto catalogue = std::make_unique<Catalogue>();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(KitPath(path), std::ios::binary);
     if (!in) return Fail(error, path + ": cannot be opened");
     catalogue->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::string& b = catalogue->bytes;
@@ -237,15 +239,14 @@ std::string KitChooseLanguage(const char* language, const std::string& folder) {
     if (IsSet(language)) {
         names = KitLanguageNames(language);
     } else {
-        names = KitLanguageCandidates(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                      std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+        names = kit::DesktopLanguages();
     }
     KitUseOwnTexts();
     if (folder.empty()) return "";
     for (const std::string& name : names) {
         std::error_code ec;
         fs::path path = CataloguePath(folder, name);
-        if (fs::is_regular_file(path, ec) && KitUseCatalogue(path.string())) return name;
+        if (fs::is_regular_file(path, ec) && KitUseCatalogue(KitPathText(path))) return name;
     }
     return "";
 }
@@ -254,8 +255,8 @@ std::vector<std::string> KitInstalledLanguages(const std::string& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     if (folder.empty()) return out;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    for (fs::directory_iterator it(KitPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = KitPathText(it->path().filename());
         std::error_code fileEc;
         if (fs::is_regular_file(CataloguePath(folder, name), fileEc)) out.push_back(name);
     }
@@ -264,14 +265,12 @@ std::vector<std::string> KitInstalledLanguages(const std::string& folder) {
 }
 
 std::string KitLocaleFolder() {
-    std::error_code ec;
-    // /proc/self/exe names the program itself even when started through a symlink or PATH.
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return "";
-    const fs::path folders[] = {exe.parent_path() / "locale",
-                                exe.parent_path().parent_path() / "share" / "locale"};
+    const std::string program = KitProgramFolder();
+    if (program.empty()) return "";
+    const fs::path here = KitPath(program);
+    const fs::path folders[] = {here / "locale", here.parent_path() / "share" / "locale"};
     for (const fs::path& folder : folders) {
-        if (!KitInstalledLanguages(folder.string()).empty()) return folder.string();
+        if (!KitInstalledLanguages(KitPathText(folder)).empty()) return KitPathText(folder);
     }
     return "";
 }

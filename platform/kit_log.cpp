@@ -1,7 +1,5 @@
 // The kit's own "Log.txt": recreated at every start; a folder that cannot be written
 // simply gets no log.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,34 +8,24 @@
 
 #include "kit_internal.h"
 #include "kit_present.h"
+#include "kit_system.h"
 
 namespace kit {
 
 namespace {
 std::FILE* logFile = nullptr;
 
-// Makes the folder and its parents, as mkdir -p does.
-bool MakeFolders(const std::string& path) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::vector<std::string> earlyLines;  // KitLogLine before the log was open
 }  // namespace
 
 void LogOpen(bool stateFallback) {
     LogClose();
-    logFile = std::fopen("Log.txt", "w");
+    logFile = KitOpenFile("Log.txt", "w");
     if (!logFile && stateFallback) {
         // An installed game reads its files from a folder its player cannot write: the log
         // goes where the recorded runs go, so a fault report can still carry it.
         const std::string folder = KitStateFolder();
-        if (!folder.empty() && MakeFolders(folder)) logFile = std::fopen((folder + "/Log.txt").c_str(), "w");
+        if (!folder.empty() && KitMakeFolders(folder)) logFile = KitOpenFile(folder + "/Log.txt", "w");
     }
     for (const std::string& line : earlyLines) Log("%s", line.c_str());
     earlyLines.clear();
@@ -62,26 +50,6 @@ void Log(const char* format, ...) {
 }
 
 }  // namespace kit
-
-std::string KitStateFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::string(state) + "/brakmoor";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/brakmoor";
-    return "";
-}
-
-std::string KitConfigFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/brakmoor";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/brakmoor";
-    return "";
-}
-
-bool KitMakeFolders(const std::string& path) {
-    return kit::MakeFolders(path);
-}
 
 void KitLogLine(const char* line) {
     if (kit::logFile)

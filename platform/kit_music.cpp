@@ -8,6 +8,7 @@
 
 #include "kit_backend.h"
 #include "kit_internal.h"
+#include "kit_system.h"
 
 namespace kit {
 
@@ -24,7 +25,7 @@ std::string currentPath;
 bool currentLoop = false;
 
 bool ReadMusicFile(const char* path, std::vector<std::uint8_t>* out, const char** why) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = KitOpenFile(path, "rb");
     if (!f) return *why = "cannot open the file", false;
     struct stat st;
     bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);

@@ -2,7 +2,6 @@
 // recording and the screenshot that tools read from it.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -72,7 +71,6 @@ void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
 }  // namespace
 
 namespace {
-constexpr std::size_t HugePage = 2u << 20;
 // Under AddressSanitizer every buffer comes from the allocator it watches, so overruns are caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t LargeBuffer = SIZE_MAX;
@@ -96,20 +94,8 @@ void* AllocatePixels(std::size_t bytes) {
         if (void* p = std::malloc(bytes ? bytes : 1)) return p;
         throw std::bad_alloc();
     }
-    // Map one huge page more than needed and trim both ends to an aligned block.
-    std::size_t size = MappedSize(bytes);
-    void* raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
-    if (aligned > start) munmap(raw, aligned - start);
-    std::size_t tail = start + size + HugePage - (aligned + size);
-    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, size, MADV_HUGEPAGE);  // advice only: without it the pages are ordinary
-#ifdef MADV_POPULATE_WRITE
-    madvise(p, size, MADV_POPULATE_WRITE);
-#endif
+    void* p = AllocatePages(MappedSize(bytes));
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
@@ -118,7 +104,7 @@ void FreePixels(void* p, std::size_t bytes) noexcept {
     if (bytes < LargeBuffer)
         std::free(p);
     else
-        munmap(p, MappedSize(bytes));
+        FreePages(p, MappedSize(bytes));
 }
 
 namespace {

@@ -1,9 +1,8 @@
-// Text: a fixed-pitch Japanese gothic face found through fontconfig, rasterised without
-// antialiasing one glyph at a time into cached masks; strings are composed from the masks,
-// so a steady frame renders and allocates nothing.
+// Text: a fixed-pitch Japanese gothic face (FindTextFont), rasterised without antialiasing one
+// glyph at a time into cached masks; strings are composed from the masks, so a steady frame
+// renders and allocates nothing.
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <climits>
@@ -29,41 +28,6 @@ struct Glyph {
 TTF_Font* font = nullptr;
 bool ttfStarted = false;
 std::unordered_map<std::uint32_t, Glyph> glyphs;
-
-struct FontChoice {
-    std::string file;
-    int index = 0;
-    std::string family;
-};
-
-// The first face (by file name, for a stable choice) that fontconfig lists for the pattern.
-bool ListFirst(const char* pattern, FontChoice* out) {
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!pat) return false;
-    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pat, os);
-    bool found = false;
-    if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-            std::string name(reinterpret_cast<const char*>(file));
-            if (found && name >= out->file) continue;
-            int index = 0;
-            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-            FcChar8* family = nullptr;
-            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family);
-            out->file = name;
-            out->index = index;
-            out->family = family ? reinterpret_cast<const char*>(family) : "";
-            found = true;
-        }
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
-    return found;
-}
 
 std::uint32_t NextCodepoint(const unsigned char*& p) {
     std::uint32_t c = *p++;
@@ -107,9 +71,7 @@ void TextOpen() {
     TextClose();
     DrawSourcesChanging();
     FontChoice choice;
-    bool found = ListFirst("IPAGothic", &choice) || ListFirst(":lang=ja:spacing=mono", &choice);
-    FcFini();  // fontconfig is needed only to find the file
-    if (!found) {
+    if (!FindTextFont(&choice)) {
         Log("no Japanese fixed-pitch font found; text will not be drawn");
         return;
     }

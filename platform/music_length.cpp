@@ -5,13 +5,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <mpg123.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
+
+#include "kit_system.h"
 
 namespace kit {
 
@@ -118,9 +119,9 @@ private:
 
 struct Identity {
     std::string path;
-    dev_t device;
-    ino_t inode;
-    off_t size;
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::int64_t size;
     std::int64_t mtimeNs;
     bool operator<(const Identity& o) const {
         return std::tie(path, device, inode, size, mtimeNs) <
@@ -137,10 +138,9 @@ void PutLe(std::vector<std::uint8_t>* out, std::uint32_t value, int bytes) {
 }  // namespace
 
 std::int64_t Mp3PlayingNs(const char* path, const std::vector<std::uint8_t>& bytes) {
-    struct stat st {};
-    bool known = path && stat(path, &st) == 0;
-    Identity id{known ? path : "", st.st_dev, st.st_ino, st.st_size,
-                std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const KitFileFacts st = path ? KitFileFactsOf(path) : KitFileFacts{};
+    bool known = st.exists;
+    Identity id{known ? path : "", st.device, st.inode, st.size, st.modifiedNs};
     if (known) {
         auto found = lengths.find(id);
         if (found != lengths.end()) return found->second;

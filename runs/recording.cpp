@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit_system.h"
+
 namespace {
 
 // The game's stage count; the run formats are read without the game.
@@ -112,7 +114,7 @@ bool ParseRecording(std::string_view text, std::vector<HeadlessEvent>* events, R
 }
 
 bool ReadScriptFile(const std::string& path, std::string* text, std::string* reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = KitOpenFile(path, "rb");
     if (!file) {
         *reason = std::strerror(errno);
         return false;
@@ -146,7 +148,7 @@ std::string GameFilesDigest() {
     Fnv64 digest;
     std::vector<char> buffer(1 << 16);
     for (const fs::path& path : files) {
-        digest.Add(path.generic_string());
+        digest.Add(KitPathText(path));
         std::ifstream in(path, std::ios::binary);
         std::uint64_t size = 0;
         while (in) {

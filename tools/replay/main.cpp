@@ -10,6 +10,7 @@
 #include "json_out.h"
 #include "kit_control.h"
 #include "kit_lang.h"
+#include "kit_system.h"
 #include "options.h"
 #include "recording.h"
 #include "script.h"
@@ -24,7 +25,7 @@ void Complain(const std::string& message) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = KitOpenFile(path, "wb");
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
@@ -35,7 +36,10 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     ReplayOptions options;
     std::string error;
-    if (!ParseReplayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    const std::vector<std::string> arguments = KitArguments(argc, argv);
+    if (!ParseReplayOptions(
+            std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+            &options, &error)) {
         Complain(error);
         return kExitBadArguments;
     }
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
 
     std::FILE* trace = nullptr;
     if (!options.trace.empty()) {
-        trace = std::fopen(options.trace.c_str(), "wb");
+        trace = KitOpenFile(options.trace, "wb");
         if (!trace) {
             Complain("--trace: cannot write " + options.trace + ": " + std::strerror(errno));
             return kExitBadArguments;

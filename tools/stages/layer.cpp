@@ -1,19 +1,15 @@
 // Layer files: their raw bytes against the format, and what the game's own reader stores.
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdio>
 #include <string_view>
 
 #include "checker.h"
+#include "kit_system.h"
 
 std::FILE* OpenRegularFile(const std::string& path) {
     // Folders and pipes are no stage files: reading them would fail oddly or hang.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return nullptr;
-    }
-    return std::fopen(path.c_str(), "rb");
+    if (!KitFileFactsOf(path).regular) return nullptr;
+    return KitOpenFile(path, "rb");
 }
 
 namespace {

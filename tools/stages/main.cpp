@@ -4,8 +4,6 @@
 //   brakmoor-stages --file FILE...           single layer files, format only
 //   brakmoor-stages --map STAGE OUT.png [DIR] a picture of the whole stage with its shortest route
 // Exit: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "checker.h"
 #include "kit_control.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -36,8 +35,7 @@ int Fail(const std::string& message) {
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return KitFileFactsOf(path).folder;
 }
 
 bool IsReadableFile(const std::string& path) {
@@ -169,7 +167,8 @@ int RunMap(int stage, const std::string& out, const std::string& dir) {
 
 int main(int argc, char** argv) {
     KitSelectBackend(KitBackend::Headless);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = KitArguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(Usage, stdout);
         return ExitSound;

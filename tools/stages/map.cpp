@@ -1,12 +1,12 @@
 // A designer's map: the whole board lit, drawn with the game's own tiles and lookup,
 // with start, exits, warp codes and the shortest route on top.
-#include <unistd.h>
-
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 #include "checker.h"
 #include "kit_control.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -88,17 +88,17 @@ bool OnBoard(int x, int y) {
 
 bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std::string& outPath,
                   std::string* error) {
-    std::string out = outPath;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
         *error = "cannot tell the working directory";
         return false;
     }
-    if (out.empty() || out[0] != '/') {
-        out = std::string(cwd) + "/" + out;
-    }
+    const std::string out = KitPathText(cwd / KitPath(outPath));
     // The game loads its pictures by paths relative to the game folder.
-    if (chdir(gameDir.c_str()) != 0) {
+    fs::current_path(KitPath(gameDir), ec);
+    if (ec) {
         *error = "cannot enter " + gameDir;
         return false;
     }
@@ -106,11 +106,11 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
     ChangeWindowMode(true);
     if (InitKit() != 0) {
         *error = "the kit cannot start";
-        (void)!chdir(cwd);
+        fs::current_path(cwd, ec);
         return false;
     }
     LoadAssets();
-    (void)!chdir(cwd);
+    fs::current_path(cwd, ec);
 
     const SolveInput& in = check.input;
     game.floodLevel = 0;
