@@ -1,16 +1,18 @@
 // The framebuffer and the plain drawing calls: clear, boxes, lines, colours; the draw
 // recording and the screenshot that tools read from it.
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "kit_internal.h"
+#include "kit_system.h"
 
 namespace kit {
 
@@ -495,13 +497,47 @@ void KitScreen(int* width, int* height, const std::uint32_t** pixels) {
     if (pixels) *pixels = kit::screen.pixels.data();
 }
 
+namespace {
+
+// libpng's writing, out of the frame that calls setjmp: its errors jump back over it.
+void WriteRgbPng(png_structp png, png_infop info, std::FILE* file, int width, int height, png_bytep* rows) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+}
+
+bool SaveRgbPng(std::FILE* file, int width, int height, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    WriteRgbPng(png, info, file, width, height, rows);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+// Written with libpng as SDL_image writes with it: the same library and settings give the same
+// bytes on every system, which SDL_image does not where it is built without libpng.
 bool KitSaveScreenshot(const char* path) {
     Framebuffer& s = kit::Screen();
     if (!path || s.width <= 0 || s.height <= 0) return false;
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 24, SDL_PIXELFORMAT_RGB24);
-    if (!rgb) return false;
+    const std::size_t pitch = static_cast<std::size_t>(s.width) * 3;
+    std::vector<std::uint8_t> rgb(pitch * s.height);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(s.height));
     for (int y = 0; y < s.height; ++y) {
-        auto* out = static_cast<std::uint8_t*>(rgb->pixels) + static_cast<std::size_t>(y) * rgb->pitch;
+        std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * pitch;
+        rows[y] = out;
         const std::uint32_t* in = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
         for (int x = 0; x < s.width; ++x) {
             out[3 * x] = static_cast<std::uint8_t>(in[x] >> 16);
@@ -509,7 +545,8 @@ bool KitSaveScreenshot(const char* path) {
             out[3 * x + 2] = static_cast<std::uint8_t>(in[x]);
         }
     }
-    bool ok = IMG_SavePNG(rgb, path) == 0;
-    SDL_FreeSurface(rgb);
-    return ok;
+    std::FILE* file = KitOpenFile(path, "wb");
+    if (!file) return false;
+    bool ok = SaveRgbPng(file, s.width, s.height, rows.data());
+    return std::fclose(file) == 0 && ok;
 }
