@@ -102,7 +102,7 @@ async function playsWith(page, what, start, right) {
   const scene0 = lastState(page).scene;
   await start();
   await waitFor(`${what}: a game started`, async () => lastState(page).scene !== scene0, 30);
-  await waitFor(`${what}: the stage playing`, async () => lastState(page).introFrames === 0 && lastState(page).stageFrames > 0, 30);
+  await waitFor(`${what}: the stage playing`, async () => lastState(page).scene === 3 && lastState(page).stageFrames > 5, 30);
   const before = lastState(page);
   await right(true);
   await waitFor(`${what}: the player moved`, async () => {
