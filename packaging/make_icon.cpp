@@ -1,5 +1,6 @@
 // Turns the text pixel map of the game's icon into a PNG, scaled by whole pixels.
 //   brakmoor-make-icon MAP SCALE OUT.png
+//   brakmoor-make-icon MAP SCALE OUT.ico    a Windows icon: every scale 1, 2, 4 ... up to SCALE
 // The map: "legend C RRGGBB" (or "legend C none" for a clear pixel) lines, then "map" and
 // one line per pixel row, one character a pixel; "#" starts a comment line.
 // The PNG writer is self-contained (stored deflate blocks) so the build needs no image library.
@@ -93,7 +94,7 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Rgb
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: brakmoor-make-icon MAP SCALE OUT.png\n";
+        std::cerr << "usage: brakmoor-make-icon MAP SCALE OUT.png|OUT.ico\n";
         return 2;
     }
     const std::string mapPath = argv[1];
@@ -141,13 +142,42 @@ int main(int argc, char** argv) {
         if (static_cast<int>(r.size()) != w) Fail(mapPath, "map rows differ in length");
     const int h = static_cast<int>(rows.size());
 
-    std::vector<Rgba> pixels(static_cast<std::size_t>(w) * scale * h * scale);
-    for (int y = 0; y < h * scale; ++y)
-        for (int x = 0; x < w * scale; ++x)
-            pixels[static_cast<std::size_t>(y) * w * scale + x] = legend[rows[y / scale][x / scale]];
-    const auto png = EncodePng(w * scale, h * scale, pixels);
-    std::ofstream out(argv[3], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    auto scaled = [&](int by) {
+        std::vector<Rgba> pixels(static_cast<std::size_t>(w) * by * h * by);
+        for (int y = 0; y < h * by; ++y)
+            for (int x = 0; x < w * by; ++x)
+                pixels[static_cast<std::size_t>(y) * w * by + x] = legend[rows[y / by][x / by]];
+        return EncodePng(w * by, h * by, pixels);
+    };
+    const std::string outPath = argv[3];
+    std::vector<std::uint8_t> file;
+    if (outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".ico") == 0) {
+        // An icon directory whose entries are PNGs, as Windows reads them since Vista; a side of
+        // 256 is written as 0.
+        std::vector<std::vector<std::uint8_t>> images;
+        std::vector<int> sides;
+        for (int by = 1; by <= scale && w * by <= 256 && h * by <= 256; by *= 2) {
+            images.push_back(scaled(by));
+            sides.push_back(by);
+        }
+        auto put = [&](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        put(0, 2), put(1, 2), put(static_cast<std::uint32_t>(images.size()), 2);
+        std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            put(static_cast<std::uint32_t>(w * sides[i] % 256), 1),
+                put(static_cast<std::uint32_t>(h * sides[i] % 256), 1);
+            put(0, 1), put(0, 1), put(1, 2), put(32, 2);
+            put(static_cast<std::uint32_t>(images[i].size()), 4), put(offset, 4);
+            offset += static_cast<std::uint32_t>(images[i].size());
+        }
+        for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
+    } else {
+        file = scaled(scale);
+    }
+    std::ofstream out(outPath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     if (!out) Fail(argv[3], "cannot write");
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Build the kit's libraries (zlib, libpng, FreeType, mpg123, SDL2, SDL2_image, SDL2_ttf,
 # SDL2_mixer) as static libraries for a cross target, from the Debian sources fetch.sh unpacks.
-#   thirdparty/build.sh TARGET CACHE PREFIX     TARGET: web
+#   thirdparty/build.sh TARGET CACHE PREFIX     TARGET: web or windows
 # CACHE holds the sources (see fetch.sh) and the build folders; PREFIX receives include/ and
 # lib/. A library whose install stamp is in PREFIX is not built again.
 set -eu
@@ -24,6 +24,28 @@ case "$target" in
     cmake_run() { emcmake cmake "$@"; }
     configure_run() { emconfigure "$@"; }
     cflags="-O2"
+    # The wasm target has 32-bit longs and 64-bit files; mpg123's probe misreads the latter.
+    mpg123_opts="-DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8"
+    sdl2_opts="-DSDL_PTHREADS=OFF -DSDL_THREADS=OFF"
+    image_opts="-DSDL2IMAGE_JPG=OFF"
+    ;;
+  windows)
+    # Debian's mingw-w64 with posix threads; the toolchain file keeps every search in PREFIX.
+    for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix; do
+      command -v "$tool" >/dev/null || { echo "$0: $tool is missing (apt-get install mingw-w64)" >&2; exit 1; }
+    done
+    toolchain="$here/../packaging/windows/toolchain.cmake"
+    cmake_run() { cmake -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRAKMOOR_WINDOWS_PREFIX="$prefix" "$@"; }
+    configure_run() {
+      CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+        RANLIB=x86_64-w64-mingw32-ranlib "$@"
+    }
+    # mpg123's DLL takes 64-bit file offsets (its functions end in _64): its callers agree.
+    cflags="-O2 -D_FILE_OFFSET_BITS=64"
+    # mpg123 is LGPL-2.1: a DLL beside the programs, which a player may replace.
+    mpg123_opts="-DBUILD_SHARED_LIBS=ON"
+    sdl2_opts=""
+    image_opts="-DSDL2IMAGE_JPG=ON"
     ;;
   *) echo "$0: unknown target $target" >&2; exit 2 ;;
 esac
@@ -75,16 +97,18 @@ cmake_lib freetype "$(src freetype)" $zlib -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE
 # emcc: the sizes are seeded for the 32-bit wasm target with 64-bit files.
 mkdir -p "$cache/build-$target"
 echo 'include(CheckTypeSize)' >"$cache/build-$target/check-type-size.cmake"
+# shellcheck disable=SC2086
 cmake_lib mpg123 "$(src mpg123)/ports/cmake" -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF \
-  -DNETWORK=OFF -DIPV6=OFF -DCMAKE_PROJECT_INCLUDE="$cache/build-$target/check-type-size.cmake" \
-  -DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8
+  -DNETWORK=OFF -DIPV6=OFF -DCMAKE_PROJECT_INCLUDE="$cache/build-$target/check-type-size.cmake" $mpg123_opts
 
+# shellcheck disable=SC2086
 cmake_lib sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+  -DSDL2_DISABLE_SDL2MAIN=ON $sdl2_opts
 
+# shellcheck disable=SC2086
 cmake_lib sdl2_image "$(src libsdl2-image)" -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
-  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF
+  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON $image_opts
 
 cmake_lib sdl2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
   -DSDL2TTF_SAMPLES=OFF -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
@@ -95,3 +119,8 @@ cmake_lib sdl2_mixer "$(src libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER
   -DSDL2MIXER_MP3_MPG123_SHARED=OFF -DSDL2MIXER_MP3_DRMP3=OFF -DSDL2MIXER_CMD=OFF \
   -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
   -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
+
+# The unit suites that run under wine need GoogleTest for Windows too (Debian's googletest sources).
+if [ "$target" = windows ]; then
+  cmake_lib googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+fi
