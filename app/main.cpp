@@ -27,11 +27,9 @@ namespace {
 void SetUpPresentation(const AppOptions& options) {
     static const std::string path = SettingsPath();
     static KitPresentation onDisk;
-    const std::string note = LoadSettings(path, &onDisk);
-    if (!note.empty())
-        KitLogLine(note.c_str());
-    else if (!path.empty())
-        KitLogLine(("settings file " + path).c_str());
+    const std::vector<std::string> notes = LoadSettings(path, &onDisk);
+    for (const std::string& note : notes) KitLogLine(note.c_str());
+    if (notes.empty() && !path.empty()) KitLogLine(("settings file " + path).c_str());
     KitPresentation chosen = onDisk;
     if (options.fullscreen) chosen.fullscreen = *options.fullscreen;
     if (options.scale) {
@@ -39,7 +37,13 @@ void SetUpPresentation(const AppOptions& options) {
         chosen.windowWidth = chosen.windowHeight = 0;  // a scale asked for beats the size last left
     }
     if (options.scaling) chosen.scaling = *options.scaling;
+    if (options.volume) {
+        chosen.music = *options.volume;
+        chosen.muted = false;  // a volume asked for is one to hear
+    }
+    if (options.mute) chosen.muted = true;
     KitSetPresentation(chosen);
+    KitUsePlayerKeys(true);
     KitOnPresentationChange([](const KitPresentation& now) {
         static bool told = false;
         if (now == onDisk) return;
@@ -118,15 +122,21 @@ int main(int argc, char** argv) {
         std::fputs(AppUsage(), stdout);
         std::puts(
             "\n"
-            "Keys: R starts a game, the arrow keys move, Z returns to the title; close the window to quit.\n"
-            "F11 or Alt+Enter: fullscreen on and off.\n"
+            "Keys: R starts a game, the arrow keys or W, A, S, D move, Z returns to the title;\n"
+            "P or Pause pauses and resumes; M mutes the music and - and = turn it down and up\n"
+            "by 10; close the window to quit. F11 or Alt+Enter: fullscreen on and off.\n"
             "Gamepad: D-pad or left stick moves, A or Start starts a game or returns to the\n"
-            "title, B or Back returns to the title.\n"
+            "title, B or Back returns to the title, Guide pauses and resumes.\n"
             "Files: data/, graphic/ and music/ in the working directory or, when it has none of them,\n"
             "in ../share/brakmoor from the program's own folder: /usr/share/brakmoor for the\n"
             "installed /usr/games/brakmoor (a build run from its build tree uses its checkout's).\n"
-            "Log.txt is written where the game runs. The window's mode, size and scaling are\n"
-            "remembered in $XDG_CONFIG_HOME/brakmoor/settings.ini (~/.config/brakmoor/ when unset).");
+            "Log.txt is written where the game runs. The window's mode, size and scaling and the\n"
+            "music's volume (music = 0 to 100, muted = yes or no) are remembered in\n"
+            "$XDG_CONFIG_HOME/brakmoor/settings.ini (~/.config/brakmoor/ when unset). Its [keys]\n"
+            "section gives each key setting one or more keys by SDL's key names, read by their\n"
+            "place on the keyboard; the defaults:\n"
+            "  up = Up W, down = Down S, left = Left A, right = Right D, start = R, back = Z,\n"
+            "  pause = P Pause, mute = M, volume_down = -, volume_up = =");
         return 0;
     }
     std::string lookedIn;

@@ -25,6 +25,8 @@ const char* AppUsage() {
            "  --scale N             start the window at N times 800x600 (1 to 16)\n"
            "  --scaling MODE        integer (whole multiples, black borders), fit (as large as\n"
            "                        fits, sharp pixels) or smooth (as large as fits, smoothed)\n"
+           "  --volume N            the music's volume, 0 to 100 (default 100)\n"
+           "  --mute                start with the music muted\n"
            "  --record FILE         record this run to FILE instead of the runs folder\n"
            "  --no-record           do not record this run\n"
            "  --play FILE           watch a recorded run; at its end, play on from there\n"
@@ -47,10 +49,13 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
             parsed.fullscreen = true;
         } else if (option == "--window") {
             parsed.fullscreen = false;
+        } else if (option == "--mute") {
+            parsed.mute = true;
         } else if (option == "--no-record") {
             parsed.noRecord = true;
         } else if (option == "--lang" || option == "--scale" || option == "--scaling" ||
-                   option == "--record" || option == "--play" || option == "--trace" || option == "--stage") {
+                   option == "--volume" || option == "--record" || option == "--play" ||
+                   option == "--trace" || option == "--stage") {
             if (i + 1 >= args.size()) {
                 *error = "option '" + option + "' needs a value";
                 return false;
@@ -70,6 +75,14 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
                     return false;
                 }
                 parsed.scale = scale;
+            } else if (option == "--volume") {
+                int volume = 0;
+                if (!ParseWholeNumber(value, 0, KitMaxVolume, 3, &volume)) {
+                    *error = "--volume takes a whole number from 0 to " + std::to_string(KitMaxVolume) +
+                             ", not '" + value + "'";
+                    return false;
+                }
+                parsed.volume = volume;
             } else if (option == "--scaling") {
                 KitScaling scaling;
                 if (!KitParseScaling(value, &scaling)) {

@@ -16,6 +16,9 @@ struct AppOptions {
     std::optional<bool> fullscreen;
     std::optional<int> scale;
     std::optional<KitScaling> scaling;
+    // The music; over the settings file's, like the presentation.
+    std::optional<int> volume;  // --volume N, 0 to 100
+    bool mute = false;          // --mute
     // Recording: on by default to the runs folder; --record FILE picks the file.
     bool noRecord = false;
     std::string recordPath;

@@ -1,7 +1,8 @@
 // The SDL backend: a real window that shows the framebuffer, paced at 60 frames a second by
 // vsync where it truly holds 60 Hz and by a sleep-based timer otherwise; one instance at a time;
-// everything stands still while the window is inactive. The window opens scaled to the desktop,
-// may be resized and made fullscreen; the frame inside is scaled to fit (present.cpp).
+// everything stands still while the window is inactive or the player pauses. The window opens
+// scaled to the desktop, may be resized and made fullscreen; the frame inside is scaled to fit
+// (present.cpp). The player's keys stand for the game's, and pause, mute and set the volume.
 #include <SDL.h>
 
 #include <SDL_mixer.h>
@@ -36,6 +37,8 @@ struct Window {
     bool closed = false;
     bool focused = true;
     bool minimized = false;
+    bool paused = false;             // by the player: stands as an inactive window does, whatever the focus
+    std::uint64_t noticesShown = 0;  // the notices' version the renderer last drew
     // Keys pressed since the last sample: a tap shorter than a frame still counts once.
     bool pressedSinceSample[SDL_NUM_SCANCODES] = {};
     // Keys that toggled fullscreen: never the game's, until released.
@@ -209,6 +212,11 @@ void SettleDecorations() {
     CentreWindow(w, h);
 }
 
+// While paused, inactive or minimized, the game stands still.
+bool Standing() {
+    return !win.focused || win.minimized || win.paused;
+}
+
 void Redraw() {
     shown.Invalidate();
     win.surface.Invalidate();
@@ -257,6 +265,53 @@ void WindowSized(int w, int h) {
     Presentation().windowHeight = h;
     PresentationChanged();
     Log("window resized to %d x %d", w, h);
+}
+
+// The action the player gave a key to, or -1 (always for a tool's window).
+int ActionOf(int scancode) {
+    if (!PlayerKeysOn()) return -1;
+    const KitKeyMap& keys = Presentation().keys;
+    for (int a = 0; a < KitActionCount; ++a)
+        if (std::find(keys[a].begin(), keys[a].end(), scancode) != keys[a].end()) return a;
+    return -1;
+}
+
+void TogglePause() {
+    win.paused = !win.paused;
+    SetPauseNotice(win.paused);
+    Log(win.paused ? "paused by the player" : "pause ended by the player");
+}
+
+void MusicNotice() {
+    const KitPresentation& p = Presentation();
+    ShowNotice(p.muted ? std::string("MUSIC MUTED") : "MUSIC " + std::to_string(p.music));
+}
+
+// The window's own keys: pause, mute, volume. False for any other key.
+bool WindowCommand(int scancode) {
+    KitPresentation& p = Presentation();
+    switch (static_cast<KitAction>(ActionOf(scancode))) {
+    case KitAction::Pause:
+        TogglePause();
+        return true;
+    case KitAction::Mute:
+        p.muted = !p.muted;
+        break;
+    case KitAction::VolumeDown:
+    case KitAction::VolumeUp: {
+        const bool up = static_cast<KitAction>(ActionOf(scancode)) == KitAction::VolumeUp;
+        p.music = std::clamp(p.music + (up ? 10 : -10), 0, KitMaxVolume);
+        p.muted = false;
+        break;
+    }
+    default:
+        return false;
+    }
+    ApplyMusicVolume();
+    PresentationChanged();
+    MusicNotice();
+    Log("music %s, volume %d", p.muted ? "muted" : "on", p.music);
+    return true;
 }
 
 bool TogglesFullscreen(const SDL_Keysym& key) {
@@ -435,7 +490,14 @@ void CloseAsked() {
 }
 
 void HandleEvent(const SDL_Event& e) {
-    if (PadsSdlEvent(e, win.focused && !win.minimized)) return;
+    // A pad's Guide button pauses as the pause key does; presses of the others made meanwhile do
+    // not count, as while the window is inactive.
+    if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_GUIDE &&
+        PlayerKeysOn()) {
+        if (win.focused && !win.minimized) TogglePause();
+        return;
+    }
+    if (PadsSdlEvent(e, !Standing())) return;
     if (e.type == SDL_QUIT) {
         CloseAsked();
     } else if (e.type == SDL_MOUSEBUTTONDOWN && ButtonBit(e.button.button)) {
@@ -446,6 +508,8 @@ void HandleEvent(const SDL_Event& e) {
         if (TogglesFullscreen(e.key.keysym)) {
             if (known) win.toggleKey[e.key.keysym.scancode] = true;
             if (!e.key.repeat) SetFullscreen(!win.fullscreen);
+        } else if (known && ActionOf(e.key.keysym.scancode) >= KitGameActions) {
+            if (!e.key.repeat) WindowCommand(e.key.keysym.scancode);
         } else if (known) {
             win.pressedSinceSample[e.key.keysym.scancode] = true;
             NoteKeyPress(DikFor(e.key.keysym.scancode), (e.key.keysym.mod & KMOD_CTRL) != 0,
@@ -495,16 +559,26 @@ void HandleEvent(const SDL_Event& e) {
 
 // --- The keys of the coming frame ---
 
-// Keys held now, plus keys pressed and released since the last sample.
+// Keys held now, plus keys pressed and released since the last sample. The game's six keys are
+// the player's keys for them; any other key the player gave no use counts as itself (a recording
+// keeps Escape, say).
 void SampleKeyboard() {
     const Uint8* now = SDL_GetKeyboardState(nullptr);
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (win.toggleKey[sc] && !now[sc]) win.toggleKey[sc] = false;  // up unseen
+    auto held = [&](int sc) {
+        return sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES && !win.toggleKey[sc] &&
+               (now[sc] || win.pressedSinceSample[sc]);
+    };
     KeySet down{};
     for (int code = 0; code < 256; ++code) {
-        int sc = ScancodeFor(code);
-        if (sc != SDL_SCANCODE_UNKNOWN && win.toggleKey[sc] && !now[sc])
-            win.toggleKey[sc] = false;  // up unseen
-        down[code] =
-            sc != SDL_SCANCODE_UNKNOWN && !win.toggleKey[sc] && (now[sc] || win.pressedSinceSample[sc]);
+        const int sc = ScancodeFor(code);
+        if (sc != SDL_SCANCODE_UNKNOWN && ActionOf(sc) < 0) down[code] = held(sc);
+    }
+    const KitKeyMap& keys = Presentation().keys;
+    for (int a = 0; a < KitGameActions && PlayerKeysOn(); ++a) {
+        const int code = GameKeyCode(static_cast<KitAction>(a));
+        down[code] = std::any_of(keys[a].begin(), keys[a].end(), held);
     }
     SampleKeys(down);
     std::fill(std::begin(win.pressedSinceSample), std::end(win.pressedSinceSample), false);
@@ -565,6 +639,8 @@ void Pace() {
     if (deadline > now) SleepUntilNs(deadline);
 }
 
+void ShowStill();
+
 // --- The table's entries ---
 
 bool Claim() {
@@ -579,6 +655,8 @@ bool Open(bool windowed) {
     win.closed = false;
     win.focused = true;
     win.minimized = false;
+    win.paused = false;
+    SetPauseNotice(false);
     // The window is sized for the game's own screen (GameWidth x GameHeight), set on its first
     // frame, not for the kit's default that the framebuffer has now.
     if (!OpenWindow()) return false;
@@ -601,6 +679,8 @@ void Close() {
 }
 
 void Reset() {
+    ResetNotices();
+    KitUsePlayerKeys(false);
     win = Window{};
     pace = Pacing{};
     shown = ShownFrame{};
@@ -609,20 +689,25 @@ void Reset() {
 int ProcessMessages() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
-    if (!win.closed && (!win.focused || win.minimized)) {
-        // Everything stands still until the window is back: no frame, no music, no CPU.
-        Log("window inactive: game paused");
+    if (!win.closed && Standing()) {
+        // Everything stands still until the window is back and the pause over: no frame, no
+        // music, no CPU. Either is recorded as an inactive spell: the game saw nothing else.
+        Log(win.paused ? "game paused" : "window inactive: game paused");
         MusicPause(true);
         const std::int64_t pausedAt = MonotonicNs();
-        while (!win.closed && (!win.focused || win.minimized))
+        while (!win.closed && Standing()) {
+            ShowStill();
             if (SDL_WaitEventTimeout(&e, 250)) HandleEvent(e);
+        }
         MusicPause(false);
         NoteInactive(
             static_cast<int>(std::min<std::int64_t>((MonotonicNs() - pausedAt) / 1'000'000, INT_MAX)));
         Reanchor();
         pace.lastPresentNs = 0;
         Redraw();
-        Log("window active again");
+        // Keys tapped while the game stood still are not the game's.
+        std::fill(std::begin(win.pressedSinceSample), std::end(win.pressedSinceSample), false);
+        Log("game on again");
     }
     SettleDecorations();
     NotifyPresentation(false);
@@ -632,21 +717,27 @@ int ProcessMessages() {
 }
 
 // Through the renderer: the changed band into the texture, the texture scaled onto the window's
-// drawable pixels, centred on black.
-void PresentRendered(const Framebuffer& s) {
+// drawable pixels, centred on black, the notices over it. `still`: the last frame again while
+// the game stands, shown only when something in the window changed.
+void PresentRendered(const Framebuffer& s, bool still = false) {
+    const std::uint64_t notices = NoticesVersion(MonotonicNs());
     // Under vsync every frame is presented: the present is what paces the loop.
     int top = 0, bottom = s.height;
-    if (!pace.vsync) {
+    if (!pace.vsync || still) {
         bool whole = false;
-        if (!shown.Take(s, ScreenVersion(), &whole, ScreenChangesSince)) return;
-        if (!whole) {
+        if (!shown.Take(s, ScreenVersion(), &whole, ScreenChangesSince)) {
+            if (notices == win.noticesShown) return;
+            top = bottom = 0;  // the texture holds the frame already
+        } else if (!whole) {
             top = shown.Bands().front().top;
             bottom = shown.Bands().back().bottom;
         }
     }
+    win.noticesShown = notices;
     SDL_Rect band{0, top, s.width, bottom - top};
-    SDL_UpdateTexture(win.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
-                      s.width * 4);
+    if (bottom > top)
+        SDL_UpdateTexture(win.texture, &band, s.pixels.data() + static_cast<std::size_t>(top) * s.width,
+                          s.width * 4);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(win.renderer, &outW, &outH);
     const FrameRect to =
@@ -655,7 +746,24 @@ void PresentRendered(const Framebuffer& s) {
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &where);
+    for (const NoticeFill& f : LayoutNotices(to)) {
+        SDL_SetRenderDrawColor(win.renderer, (f.colour >> 16) & 0xFF, (f.colour >> 8) & 0xFF, f.colour & 0xFF,
+                               255);
+        const SDL_Rect r{f.rect.x, f.rect.y, f.rect.w, f.rect.h};
+        SDL_RenderFillRect(win.renderer, &r);
+    }
     SDL_RenderPresent(win.renderer);
+}
+
+// The last frame and the notices while the game stands still, when they changed or the window
+// was exposed; nothing at all while minimized.
+void ShowStill() {
+    if (!win.window || win.minimized) return;
+    if (win.renderer && win.texture)
+        PresentRendered(Screen(), true);
+    else if (!win.renderer)
+        win.surface.Present(win.window, Screen(), ScreenVersion(), Presentation().scaling, ScreenChangesSince,
+                            NoticesVersion(MonotonicNs()));
 }
 
 void Present() {
@@ -664,7 +772,8 @@ void Present() {
         if (win.renderer && win.texture)
             PresentRendered(s);
         else if (!win.renderer)
-            win.surface.Present(win.window, s, ScreenVersion(), Presentation().scaling, ScreenChangesSince);
+            win.surface.Present(win.window, s, ScreenVersion(), Presentation().scaling, ScreenChangesSince,
+                                NoticesVersion(MonotonicNs()));
     }
     Pace();
 }

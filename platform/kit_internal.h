@@ -9,6 +9,7 @@
 
 #include "kit.h"
 #include "kit_control.h"
+#include "kit_present.h"
 
 namespace kit {
 
@@ -77,6 +78,8 @@ void SetSampledKey(int code, bool down);
 // The keys a script's Keys event holds down, and no others.
 KeySet KeysHeld(const HeadlessEvent& keys);  // tools that drive the rules without a frame loop
 void ResetKeys();
+// The DirectInput code the game reads for one of its six actions (-1 for the window's own).
+int GameKeyCode(KitAction action);
 // DirectInput key code to the SDL scancode of the same physical key (kit_keycodes.cpp).
 int ScancodeFor(int code);
 // And back: 0 for a key the DirectInput codes do not name.
@@ -199,6 +202,9 @@ void TextClose();
 void MusicOpen();
 void MusicClose();
 void MusicPause(bool paused);  // while the window is inactive
+// The player's volume and mute (KitPresentation) on the music; the piece plays on at any
+// volume, silent or not, so that it ends when it would have.
+void ApplyMusicVolume();
 
 // --- Files (kit_files.cpp) ---
 void CloseAllFiles();

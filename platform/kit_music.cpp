@@ -4,11 +4,13 @@
 #include <SDL_mixer.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit_backend.h"
 #include "kit_internal.h"
 #include "kit_system.h"
+#include "present.h"
 
 namespace kit {
 
@@ -64,6 +66,9 @@ void MusicOpen() {
     }
     audioOpen = true;
     Log("sound device: %s, 44100 Hz, 1024-sample buffer", SDL_GetCurrentAudioDriver());
+    ApplyMusicVolume();
+    const KitPresentation& p = Presentation();
+    if (p.music != KitMaxVolume || p.muted) Log("music volume %d%s", p.music, p.muted ? ", muted" : "");
 }
 
 void MusicClose() {
@@ -76,6 +81,14 @@ void MusicClose() {
     audioOpen = false;
     if (driverChosen) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     driverChosen = false;
+}
+
+void ApplyMusicVolume() {
+    if (!audioOpen) return;
+    const KitPresentation& p = Presentation();
+    const int volume = p.muted ? 0 : std::clamp(p.music, 0, KitMaxVolume);
+    // 50 is exactly half of the mixer's full 128.
+    Mix_VolumeMusic((volume * MIX_MAX_VOLUME + KitMaxVolume / 2) / KitMaxVolume);
 }
 
 void MusicPause(bool paused) {

@@ -1,8 +1,12 @@
+// Showing the game's frame in the window: where it goes, scaling it on the CPU, the notices over
+// it, and the player's choices for the window.
 #include "present.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string_view>
 
 namespace kit {
 
@@ -159,6 +163,125 @@ bool ShownFrame::Take(const Framebuffer& frame, std::uint64_t version, bool* who
     return !bands_.empty();
 }
 
+// --- Notices ---
+
+namespace {
+
+// The pictures' own lettering (tools/pictures/art/font.txt): '= c' opens a glyph of nine rows of
+// five, '#' is ink.
+constexpr std::string_view LetteringText =
+#include "lettering.inc"
+    ;
+constexpr int GlyphW = 5, GlyphH = 9, GlyphAdvance = 6, GlyphLine = 11;
+
+const std::map<char, std::string>& Lettering() {
+    static const std::map<char, std::string> glyphs = [] {
+        std::map<char, std::string> g;
+        char current = 0;
+        std::size_t at = 0;
+        while (at < LetteringText.size()) {
+            std::size_t end = LetteringText.find('\n', at);
+            if (end == std::string_view::npos) end = LetteringText.size();
+            std::string_view line = LetteringText.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.size() == 3 && line[0] == '=' && line[1] == ' ') {
+                current = line[2];
+                g[current].clear();
+            } else if (current && line.size() == GlyphW && g[current].size() < GlyphW * GlyphH &&
+                       line.find_first_not_of(".#") == std::string_view::npos) {
+                g[current] += line;
+            }
+        }
+        return g;
+    }();
+    return glyphs;
+}
+
+struct Notices {
+    bool paused = false;
+    std::string text;
+    std::int64_t untilNs = 0;
+    std::uint64_t version = 1;
+};
+
+Notices notices;
+
+}  // namespace
+
+void SetPauseNotice(bool on) {
+    if (notices.paused == on) return;
+    notices.paused = on;
+    ++notices.version;
+}
+
+void ShowNotice(std::string text) {
+    notices.text = std::move(text);
+    notices.untilNs = MonotonicNs() + 1'000'000'000;
+    ++notices.version;
+}
+
+std::uint64_t NoticesVersion(std::int64_t nowNs) {
+    if (!notices.text.empty() && nowNs >= notices.untilNs) {
+        notices.text.clear();
+        ++notices.version;
+    }
+    return notices.version;
+}
+
+void ResetNotices() {
+    notices = Notices{};
+}
+
+std::vector<NoticeFill> LayoutNotices(const FrameRect& picture) {
+    std::vector<std::string> lines;
+    if (notices.paused) lines.push_back("PAUSED");
+    if (!notices.text.empty()) lines.push_back(notices.text);
+    std::vector<NoticeFill> fills;
+    if (lines.empty() || picture.w <= 0 || picture.h <= 0) return fills;
+    // Three window pixels to a letter's pixel on an 800 x 600 picture, more as it grows, never
+    // under two: readable at any size the window takes.
+    const int k = std::max(2, (3 * std::min(picture.h, picture.w * 3 / 4) + 300) / 600);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int pad = 4 * k, border = k;
+    const int textW = (static_cast<int>(longest) * GlyphAdvance - 1) * k;
+    const int textH = (static_cast<int>(lines.size()) * GlyphLine - (GlyphLine - 7)) * k;
+    const int boxW = textW + 2 * (pad + border), boxH = textH + 2 * (pad + border);
+    const FrameRect box{picture.x + (picture.w - boxW) / 2, picture.y + (picture.h - boxH) / 2, boxW, boxH};
+    fills.push_back({box, 0xE0E0E0});
+    fills.push_back({{box.x + border, box.y + border, box.w - 2 * border, box.h - 2 * border}, 0x101820});
+    const std::map<char, std::string>& glyphs = Lettering();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        const int lineW = (static_cast<int>(line.size()) * GlyphAdvance - 1) * k;
+        const int x0 = box.x + (box.w - lineW) / 2;
+        const int y0 = box.y + border + pad + static_cast<int>(l) * GlyphLine * k;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            auto glyph = glyphs.find(line[c]);
+            if (glyph == glyphs.end()) continue;
+            for (int gy = 0; gy < GlyphH; ++gy) {
+                for (int gx = 0; gx < GlyphW; ++gx) {
+                    const std::size_t i = static_cast<std::size_t>(gy * GlyphW + gx);
+                    if (i >= glyph->second.size() || glyph->second[i] != '#') continue;
+                    fills.push_back(
+                        {{x0 + (static_cast<int>(c) * GlyphAdvance + gx) * k, y0 + gy * k, k, k}, 0xFFFFFF});
+                }
+            }
+        }
+    }
+    return fills;
+}
+
+void FillNotices(const std::vector<NoticeFill>& fills, std::uint32_t* pixels, int pitch, int w, int h) {
+    for (const NoticeFill& f : fills) {
+        const int x0 = std::max(f.rect.x, 0), x1 = std::min(f.rect.x + f.rect.w, w);
+        for (int y = std::max(f.rect.y, 0); y < std::min(f.rect.y + f.rect.h, h) && x0 < x1; ++y)
+            std::fill(pixels + static_cast<std::ptrdiff_t>(y) * pitch + x0,
+                      pixels + static_cast<std::ptrdiff_t>(y) * pitch + x1, f.colour);
+    }
+}
+
 // --- SurfacePresenter ---
 
 void SurfacePresenter::Reset() {
@@ -174,12 +297,16 @@ bool SameLayout(const SDL_PixelFormat* f) {
 }  // namespace
 
 bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version,
-                               KitScaling scaling, ShownFrame::ChangesSince changesSince) {
+                               KitScaling scaling, ShownFrame::ChangesSince changesSince,
+                               std::uint64_t noticesVersion) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || frame.width <= 0 || frame.height <= 0) return false;
     const bool direct = SameLayout(surface->format);
-    if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ || scaler_.Target().w == 0)
+    // A notice that comes or goes redraws the whole window: it happens about once a second.
+    if (surface->w != surfaceW_ || surface->h != surfaceH_ || scaling != scaling_ ||
+        scaler_.Target().w == 0 || noticesVersion != noticesVersion_)
         shown_.Invalidate();
+    noticesVersion_ = noticesVersion;
     bool whole = false;
     if (!shown_.Take(frame, version, &whole, changesSince)) return true;
     if (whole) {
@@ -195,6 +322,7 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
         shown_.Invalidate();  // what was taken in never reached the window
         return false;
     }
+    const std::vector<NoticeFill> fills = LayoutNotices(scaler_.Target());
     std::uint32_t* dst = direct ? static_cast<std::uint32_t*>(surface->pixels) : staging_.data();
     const int pitch = direct ? surface->pitch / 4 : surfaceW_;
     rects_.clear();
@@ -219,10 +347,25 @@ bool SurfacePresenter::Present(SDL_Window* window, const Framebuffer& frame, std
             std::fill(staging_.begin(), staging_.end(), 0u);
         }
         scaler_.Scale(shown_.Pixels(), frame.width, 0, 0, frame.width, frame.height, dst, pitch);
+        FillNotices(fills, dst, pitch, surfaceW_, surfaceH_);
         send({0, 0, surfaceW_, surfaceH_});
     } else {
         for (const ShownFrame::Band& b : shown_.Bands())
             send(scaler_.Scale(shown_.Pixels(), frame.width, b.left, b.top, b.right, b.bottom, dst, pitch));
+        // The notices again wherever the picture under them was redrawn.
+        if (!fills.empty()) {
+            const FrameRect& f = fills.front().rect;
+            const int x0 = std::max(f.x, 0), y0 = std::max(f.y, 0);
+            const FrameRect box{x0, y0, std::min(f.x + f.w, surfaceW_) - x0,
+                                std::min(f.y + f.h, surfaceH_) - y0};
+            const bool covered = std::any_of(rects_.begin(), rects_.end(), [&](const SDL_Rect& r) {
+                return r.x < box.x + box.w && box.x < r.x + r.w && r.y < box.y + box.h && box.y < r.y + r.h;
+            });
+            if (covered) {
+                FillNotices(fills, dst, pitch, surfaceW_, surfaceH_);
+                send(box);
+            }
+        }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (rects_.empty()) return true;
@@ -235,6 +378,7 @@ namespace {
 
 struct Choices {
     KitPresentation current;
+    bool playerKeys = false;
     std::function<void(const KitPresentation&)> observer;
     bool untold = false;
     std::int64_t changedNs = 0;
@@ -256,6 +400,10 @@ void PresentationChanged() {
     TheChoices().changedNs = MonotonicNs();
 }
 
+bool PlayerKeysOn() {
+    return TheChoices().playerKeys;
+}
+
 void NotifyPresentation(bool now) {
     Choices& c = TheChoices();
     if (!c.untold || (!now && MonotonicNs() - c.changedNs < 500'000'000)) return;
@@ -268,6 +416,10 @@ void NotifyPresentation(bool now) {
 void KitSetPresentation(const KitPresentation& presentation) {
     kit::TheChoices().current = presentation;
     kit::TheChoices().untold = false;
+}
+
+void KitUsePlayerKeys(bool on) {
+    kit::TheChoices().playerKeys = on;
 }
 
 KitPresentation KitCurrentPresentation() {

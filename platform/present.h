@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,30 @@ private:
     bool whole_ = true;
 };
 
+// --- Notices: a few words for the player over the picture ---
+// The pause and the music's volume are told over the scaled picture, in the window's own pixels:
+// never in the game's frame, which the replay runner and the trace see unchanged.
+
+// "PAUSED" for as long as the pause lasts.
+void SetPauseNotice(bool on);
+// A line shown for a second (a new one replaces it).
+void ShowNotice(std::string text);
+// Changes whenever what is to be shown does, a line's second running out by `nowNs` included.
+std::uint64_t NoticesVersion(std::int64_t nowNs);
+void ResetNotices();
+
+// One filled rectangle of a notice, in window pixels.
+struct NoticeFill {
+    FrameRect rect;
+    std::uint32_t colour;  // 0x00RRGGBB
+};
+// The rectangles that draw the notices, in order, over a picture shown at `picture`: lettering
+// of the pictures' own font at a whole multiple that grows with the picture, on a framed dark
+// box centred on it. Empty when there is nothing to show. The first one covers all the others.
+std::vector<NoticeFill> LayoutNotices(const FrameRect& picture);
+// Fills them into 0x00RRGGBB pixels of a w x h area, clipped to it.
+void FillNotices(const std::vector<NoticeFill>& fills, std::uint32_t* pixels, int pitch, int w, int h);
+
 // Puts frames on an SDL window's own surface (the X server's shared memory on X11), scaled by
 // SoftScaler and sent in the small rectangles that changed: the cheap way without a GPU.
 class SurfacePresenter {
@@ -90,8 +115,10 @@ public:
     void Reset();
     // False when the window has no usable surface.
     // `version` is the frame's ScreenVersion: the same one as last time shows nothing new.
+    // `notices` (LayoutNotices over the picture) are drawn over it; `noticesVersion` tells when
+    // they change.
     bool Present(SDL_Window* window, const Framebuffer& frame, std::uint64_t version, KitScaling scaling,
-                 ShownFrame::ChangesSince changesSince = nullptr);
+                 ShownFrame::ChangesSince changesSince = nullptr, std::uint64_t noticesVersion = 0);
 
 private:
     ShownFrame shown_;
@@ -100,6 +127,7 @@ private:
     SoftScaler scaler_;
     int surfaceW_ = 0, surfaceH_ = 0;
     KitScaling scaling_ = KitScaling::Integer;
+    std::uint64_t noticesVersion_ = 0;
 };
 
 // The player's presentation choices for this run and what became of them (present.cpp).
@@ -108,5 +136,7 @@ KitPresentation& Presentation();
 // (a window dragged to a new size changes it many times); `now` forces it out.
 void PresentationChanged();
 void NotifyPresentation(bool now);
+// KitUsePlayerKeys: whether the player's keys and the window's own keys count.
+bool PlayerKeysOn();
 
 }  // namespace kit

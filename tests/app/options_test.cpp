@@ -22,6 +22,7 @@ TEST(AppOptions, NothingGivenLeavesEverySettingToTheFileOrTheDefault) {
     EXPECT_FALSE(o.fullscreen.has_value());
     EXPECT_FALSE(o.scale.has_value());
     EXPECT_FALSE(o.scaling.has_value());
+    EXPECT_FALSE(o.volume.has_value() || o.mute);
     EXPECT_TRUE(o.lang.empty() && o.recordPath.empty() && o.playPath.empty() && o.tracePath.empty());
 }
 
@@ -42,6 +43,9 @@ TEST(AppOptions, EveryOptionSetsItsField) {
     EXPECT_EQ(Parse({"--scaling", "fit"}).scaling, KitScaling::Fit);
     EXPECT_EQ(Parse({"--scaling", "integer"}).scaling, KitScaling::Integer);
     EXPECT_TRUE(Parse({"--no-record"}).noRecord);
+    EXPECT_EQ(Parse({"--volume", "0"}).volume, 0);
+    EXPECT_EQ(Parse({"--volume", "100"}).volume, 100);
+    EXPECT_TRUE(Parse({"--mute"}).mute);
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_TRUE(Parse({"--version"}).version);
 }
@@ -75,20 +79,21 @@ TEST_P(AppOptionsRefused, WithAMessageNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AppOptionsRefused,
-    testing::Values(BadArgs{{"--lang"}, "'--lang' needs a value"},
-                    BadArgs{{"--lang", "fr"}, "--lang takes ja or en"},
-                    BadArgs{{"--lang", "EN"}, "--lang takes ja or en"},
-                    BadArgs{{"--scale", "0"}, "--scale takes"}, BadArgs{{"--scale", "17"}, "--scale takes"},
-                    BadArgs{{"--scale", "2x"}, "--scale takes"}, BadArgs{{"--scale", "-1"}, "--scale takes"},
-                    BadArgs{{"--scale", ""}, "--scale takes"},
-                    BadArgs{{"--scaling", "nearest"}, "--scaling takes"},
-                    BadArgs{{"--record", ""}, "file name"}, BadArgs{{"--play"}, "'--play' needs a value"},
-                    BadArgs{{"--record", "a", "--no-record"}, "cannot be given together"},
-                    BadArgs{{"--stage", "0"}, "--stage takes a stage from 1 to 12"},
-                    BadArgs{{"--stage", "13"}, "--stage takes a stage from 1 to 12"},
-                    BadArgs{{"--stage"}, "'--stage' needs a value"},
-                    BadArgs{{"--frames", "3"}, "unknown option '--frames'"},
-                    BadArgs{{"stage1.csv"}, "unexpected argument 'stage1.csv'"}),
+    testing::Values(
+        BadArgs{{"--lang"}, "'--lang' needs a value"}, BadArgs{{"--lang", "fr"}, "--lang takes ja or en"},
+        BadArgs{{"--lang", "EN"}, "--lang takes ja or en"}, BadArgs{{"--scale", "0"}, "--scale takes"},
+        BadArgs{{"--scale", "17"}, "--scale takes"}, BadArgs{{"--scale", "2x"}, "--scale takes"},
+        BadArgs{{"--scale", "-1"}, "--scale takes"}, BadArgs{{"--scale", ""}, "--scale takes"},
+        BadArgs{{"--scaling", "nearest"}, "--scaling takes"}, BadArgs{{"--volume", "101"}, "--volume takes"},
+        BadArgs{{"--volume", "-5"}, "--volume takes"}, BadArgs{{"--volume", "loud"}, "--volume takes"},
+        BadArgs{{"--volume"}, "needs a value"}, BadArgs{{"--record", ""}, "file name"},
+        BadArgs{{"--play"}, "'--play' needs a value"},
+        BadArgs{{"--record", "a", "--no-record"}, "cannot be given together"},
+        BadArgs{{"--stage", "0"}, "--stage takes a stage from 1 to 12"},
+        BadArgs{{"--stage", "13"}, "--stage takes a stage from 1 to 12"},
+        BadArgs{{"--stage"}, "'--stage' needs a value"},
+        BadArgs{{"--frames", "3"}, "unknown option '--frames'"},
+        BadArgs{{"stage1.csv"}, "unexpected argument 'stage1.csv'"}),
     [](const testing::TestParamInfo<BadArgs>& info) {
         // The arguments themselves, letters and digits only: stable across builds and readable.
         std::string name;

@@ -180,6 +180,10 @@ make_clock_glyphs() {
         fail "the clock of the replay's picture does not read back as 7"
 }
 
+# A trace without its music fields, which the window hears in real time, from the file $1
+# (standard input when absent).
+without_music() { sed -E 's/"music":(null|\{[^}]*\})//' "$@"; }
+
 # Frames shown by the stage clock in screenshot $1.
 read_clock() { "$PROBE" read-clock "$1" "$GLYPHS" "$CLOCK_X" "$CLOCK_Y"; }
 

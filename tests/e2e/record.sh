@@ -10,9 +10,6 @@ e2e_begin
 route=$(cd "$GAME_DIR" && "$STAGES" --stage 1 --json | grep -oE '"routeKeys":"[UDLR]*' | head -n1 | cut -d'"' -f4)
 [ -n "$route" ] || fail "no route for stage 1 from $STAGES"
 
-# A trace without its music fields, from the file $1 (standard input when absent).
-without_music() { sed -E 's/"music":(null|\{[^}]*\})//' "$@"; }
-
 # --- Played: the title, stage 1 cleared, the focus lost in stage 2, then the window closed ---
 start_game "$GAME_DIR" --trace "$WORK/played.jsonl"
 wait_window

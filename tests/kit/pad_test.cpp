@@ -459,4 +459,33 @@ TEST_F(PadTest, ConfirmActsOnOneScreenPerPress) {
     }
 }
 
+// A pad's Guide button pauses the game as the pause key does, until it is pressed again; the
+// other buttons pressed meanwhile do not count.
+TEST_F(PadTest, GuidePausesUntilPressedAgain) {
+    JoysticksBeforeStart();
+    VirtualPad pad("Guide Pad");
+    KitUsePlayerKeys(true);  // as the game's program does
+    ASSERT_EQ(InitKit(), 0);
+    EXPECT_EQ(Sample(), "");
+    pad.Button(SDL_CONTROLLER_BUTTON_GUIDE, true);
+    std::thread later([&pad] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+        pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+        pad.Button(SDL_CONTROLLER_BUTTON_GUIDE, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pad.Button(SDL_CONTROLLER_BUTTON_GUIDE, true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Sample(), "") << "A pressed while paused";
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    later.join();
+    EXPECT_GE(ms, 650) << "the pause did not last until Guide was pressed again";
+    EXPECT_NE(Log().find("paused by the player"), std::string::npos) << Log();
+    EXPECT_EQ(Sample(), "");
+    EndKit();
+}
+
 }  // namespace

@@ -1,15 +1,30 @@
 // The SDL backend without a display (SDL's dummy video driver): the one-instance lock, the
-// window's frame loop paced at 60 per second, and closing.
+// window's frame loop paced at 60 per second, closing, the player's keys, the pause and the
+// volume keys.
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "kit_present.h"
 #include "kit_test_util.h"
 
 namespace {
+
+void PushKey(SDL_Scancode key, bool down = true) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = key;
+    SDL_PushEvent(&e);
+}
+
+void PushTap(SDL_Scancode key) {
+    PushKey(key, true);
+    PushKey(key, false);
+}
 
 class SdlBackendTest : public ::testing::Test {
 protected:
@@ -219,6 +234,158 @@ TEST_F(SdlBackendTest, ToolsSeePressesClicksAndCloseRequestsAndMayLeaveTheLockAl
     EXPECT_EQ(KitPointerState().pressed, 0u);
     EndKit();
     close(other);
+}
+
+// The player's keys stand for the game's six; the keys they replace and the window's own keys
+// never reach the game.
+TEST_F(SdlBackendTest, PlayerKeysStandForTheGamesKeys) {
+    struct Case {
+        const char* name;
+        KitAction action;  // given `keys` alone; KitActionCount: the defaults
+        std::vector<int> keys;
+        SDL_Scancode pressed;
+        int seen;  // the one key of the game's the game sees, or -1 for none
+    } cases[] = {
+        {"W as up", KitAction(KitActionCount), {}, SDL_SCANCODE_W, KeyUp},
+        {"A as left", KitAction(KitActionCount), {}, SDL_SCANCODE_A, KeyLeft},
+        {"S as down", KitAction(KitActionCount), {}, SDL_SCANCODE_S, KeyDown},
+        {"D as right", KitAction(KitActionCount), {}, SDL_SCANCODE_D, KeyRight},
+        {"the arrow as up", KitAction(KitActionCount), {}, SDL_SCANCODE_UP, KeyUp},
+        {"Escape as itself", KitAction(KitActionCount), {}, SDL_SCANCODE_ESCAPE, KeyEscape},
+        {"I as up", KitAction::Up, {SDL_SCANCODE_I}, SDL_SCANCODE_I, KeyUp},
+        {"W no longer up", KitAction::Up, {SDL_SCANCODE_I}, SDL_SCANCODE_W, -1},
+        {"the arrow no longer up", KitAction::Up, {SDL_SCANCODE_I}, SDL_SCANCODE_UP, -1},
+        {"Space as start", KitAction::Start, {SDL_SCANCODE_SPACE}, SDL_SCANCODE_SPACE, KeyR},
+        {"R no longer start", KitAction::Start, {SDL_SCANCODE_SPACE}, SDL_SCANCODE_R, -1},
+        {"Escape as back", KitAction::Back, {SDL_SCANCODE_ESCAPE}, SDL_SCANCODE_ESCAPE, KeyZ},
+        {"the mute key", KitAction(KitActionCount), {}, SDL_SCANCODE_M, -1},
+        {"the volume key", KitAction(KitActionCount), {}, SDL_SCANCODE_EQUALS, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitPresentation p;
+        if (c.action != KitAction(KitActionCount)) p.keys[static_cast<int>(c.action)] = c.keys;
+        KitSetPresentation(p);
+        KitUsePlayerKeys(true);
+        ASSERT_EQ(InitKit(), 0);
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        PushKey(c.pressed);
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        for (int code : {KeyR, KeyZ, KeyUp, KeyDown, KeyLeft, KeyRight, KeyEscape})
+            EXPECT_EQ(IsKeyDown(code), code == c.seen ? 1 : 0) << code;
+        if (c.pressed == SDL_SCANCODE_M || c.pressed == SDL_SCANCODE_EQUALS) {
+            EXPECT_EQ(IsKeyDown(c.pressed == SDL_SCANCODE_M ? 0x32 : 0x0D), 0)
+                << "the window's key as itself";
+        }
+        PushKey(c.pressed, false);
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        EndKit();
+        KitReset();
+    }
+    KitSetPresentation({});
+}
+
+// P pauses until P again, as an inactive window stands: ProcessFrameMessages does not return,
+// and the spell is told to the recorder. Losing the focus meanwhile keeps the pause. (A pad's
+// Guide button: pad_test.cpp.)
+TEST_F(SdlBackendTest, PauseStandsUntilThePauseKeyAgain) {
+    std::vector<std::pair<int, int>> spells;
+    KitSetPresentation({});
+    KitUsePlayerKeys(true);
+    ASSERT_EQ(InitKit(), 0);
+    KitObserveInput({nullptr, [&](int frame, int ms) { spells.push_back({frame, ms}); }, nullptr});
+    ASSERT_EQ(ProcessFrameMessages(), 0);
+    PresentBackBuffer();
+    std::atomic<bool> returned{false};
+    auto later = [&](std::vector<SDL_Event> events, bool expectStill) {
+        return std::thread([&returned, events, expectStill] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (expectStill) EXPECT_FALSE(returned.load()) << "the pause ended on its own";
+            for (SDL_Event e : events) SDL_PushEvent(&e);
+        });
+    };
+    SDL_Event pause{}, pauseKey{}, lost{}, gained{};
+    pause.type = pauseKey.type = SDL_KEYDOWN;
+    pause.key.keysym.scancode = SDL_SCANCODE_P;
+    pauseKey.key.keysym.scancode = SDL_SCANCODE_PAUSE;
+    lost.type = gained.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    struct Case {
+        const char* name;
+        SDL_Event start;
+        std::vector<SDL_Event> meanwhile;  // 300 ms in; the pause must still stand after them
+        SDL_Event end;
+    } cases[] = {
+        {"the pause key", pause, {}, pause},
+        {"the Pause key, then P", pauseKey, {}, pause},
+        {"the focus lost and back", pause, {lost, gained}, pause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A frame between pauses: SDL's poll may stop short at what the last wait left queued.
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        spells.clear();
+        returned = false;
+        SDL_Event startEvent = c.start;
+        ASSERT_EQ(SDL_PushEvent(&startEvent), 1);
+        std::thread first = later(c.meanwhile, true);
+        std::thread second = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            EXPECT_FALSE(returned.load()) << "the pause ended before its key";
+            SDL_Event end = c.end;
+            SDL_PushEvent(&end);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ProcessFrameMessages(), 0);
+        returned = true;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        first.join();
+        second.join();
+        EXPECT_GE(ms, 650);
+        ASSERT_EQ(spells.size(), 1u);
+        EXPECT_EQ(spells[0].first, 2) << "told before the coming frame";
+        EXPECT_GE(spells[0].second, 650);
+        EXPECT_EQ(IsKeyDown(0x19), 0) << "P is not the game's";
+    }
+    EndKit();
+}
+
+// M mutes and unmutes, - and = step by 10 within 0 to 100 and unmute; every change is told
+// to the program to be remembered.
+TEST_F(SdlBackendTest, VolumeKeysStepMuteAndAreTold) {
+    std::vector<KitPresentation> told;
+    KitPresentation start;
+    start.music = 30;
+    KitSetPresentation(start);
+    KitOnPresentationChange([&](const KitPresentation& p) { told.push_back(p); });
+    KitUsePlayerKeys(true);
+    ASSERT_EQ(InitKit(), 0);
+    struct Step {
+        SDL_Scancode key;
+        int taps;
+        int music;
+        bool muted;
+    } steps[] = {
+        {SDL_SCANCODE_MINUS, 1, 20, false},    {SDL_SCANCODE_MINUS, 3, 0, false},
+        {SDL_SCANCODE_M, 1, 0, true},          {SDL_SCANCODE_EQUALS, 1, 10, false},
+        {SDL_SCANCODE_M, 1, 10, true},         {SDL_SCANCODE_M, 1, 10, false},
+        {SDL_SCANCODE_EQUALS, 12, 100, false},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.taps; ++i) PushTap(s.key);
+        ASSERT_EQ(ProcessFrameMessages(), 0);
+        EXPECT_EQ(KitCurrentPresentation().music, s.music) << "scancode " << s.key;
+        EXPECT_EQ(KitCurrentPresentation().muted, s.muted) << "scancode " << s.key;
+    }
+    EndKit();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().music, 100);
+    EXPECT_FALSE(told.back().muted);
+    KitOnPresentationChange(nullptr);
+    KitSetPresentation({});
 }
 
 }  // namespace
