@@ -16,6 +16,7 @@
 #include "game.h"
 #include "kit.h"
 #include "kit_control.h"
+#include "kit_present.h"
 
 namespace {
 
