@@ -60,8 +60,7 @@ AppOptions ParseEach(const std::vector<std::string>& args) {
 void SetUpPresentation() {
     static const std::string path = SettingsPath();
     static KitPresentation onDisk;
-    const std::string note = LoadSettings(path, &onDisk);
-    if (!note.empty()) KitLogLine(note.c_str());
+    for (const std::string& note : LoadSettings(path, &onDisk)) KitLogLine(note.c_str());
     KitSetPresentation(onDisk);
     KitOnPresentationChange([](const KitPresentation& now) {
         static bool told = false;
