@@ -44,9 +44,9 @@ aptopts="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$apt/sources
 # shellcheck disable=SC2086
 apt-get $aptopts -qq update
 
-for spec in $missing; do
-  pkg=${spec%%=*}
-  ver=${spec#*=}
+for pinned in $missing; do
+  pkg=${pinned%%=*}
+  ver=${pinned#*=}
   dest=$(unpacked "$pkg" "$ver")
   echo "thirdparty: fetching $pkg $ver"
   # A point release can replace the pinned version in the archive; then take the newest one
@@ -54,7 +54,7 @@ for spec in $missing; do
   # shellcheck disable=SC2086
   if ! apt-cache $aptopts showsrc "$pkg" | grep -qx "Version: $ver"; then
     ver=$(apt-cache $aptopts showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
-    echo "thirdparty: $pkg ${spec#*=} is no longer in the archive; using $ver" >&2
+    echo "thirdparty: $pkg ${pinned#*=} is no longer in the archive; using $ver" >&2
     dest=$(unpacked "$pkg" "$ver")
   fi
   # mpg123's signature file is missing on the server: apt-get exits non-zero although the
