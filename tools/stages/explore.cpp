@@ -185,6 +185,9 @@ private:
         std::fill(dist, dist + Cells, -1);
         std::fill(firstArrow, firstArrow + Cells, -1);
         std::fill(parent, parent + Cells, -1);
+        // A step back from a wall the player did not walk onto can leave the board until the
+        // next frame's clamp: from there nothing is reachable yet.
+        if (start < 0) return;
         int order[ArrowCount] = {0, 1, 2, 3};
         std::deque<int> queue;
         dist[start] = 0;
@@ -223,7 +226,9 @@ private:
 
     // The nearest cell of the best kind of target; the current target is kept while it stays one.
     int Choose(const std::string& state) {
-        int start = Index(Mover::X(state), Mover::Y(state));
+        const int x = Mover::X(state), y = Mover::Y(state);
+        const bool onBoard = x >= 0 && x < BoardCells && y >= 0 && y < BoardCells;
+        int start = onBoard ? Index(x, y) : -1;
         bool hasKey = Mover::HasKey(state);
         int dist[Cells], firstArrow[Cells], parent[Cells];
         for (int pass = 0; pass < 2; ++pass) {
