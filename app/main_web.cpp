@@ -14,6 +14,7 @@
 #include "kit_control.h"
 #include "kit_lang.h"
 #include "kit_present.h"
+#include "kit_system.h"
 #include "options.h"
 #include "record.h"
 #include "recording.h"
@@ -76,6 +77,8 @@ void SetUpPresentation() {
     });
 }
 
+// ?play=URL: the page has fetched the recording to `path`. A run recorded from a stage's intro
+// starts there again.
 bool SetUpPlayback(const std::string& path, const std::string& digest) {
     std::string text, reason;
     if (!ReadScriptFile(path, &text, &reason)) {
@@ -92,6 +95,7 @@ bool SetUpPlayback(const std::string& path, const std::string& digest) {
     }
     if (const std::string warning = OtherFilesWarning("the recording", header, digest); !warning.empty())
         Message("brakmoor: " + warning);
+    game.startStage = header.stage;
     KitLogLine(("watching the recorded run " + path).c_str());
     KitPlayInput(std::move(events));
     return true;
@@ -132,12 +136,11 @@ int main(int argc, char** argv) {
         RecordingHeader header;
         header.version = BRAKMOOR_VERSION;
         char date[32];
-        std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&now, &utc);
+        const std::tm utc = KitUtcTime(std::time(nullptr));
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
         header.date = date;
         header.files = digest;
+        header.stage = game.startStage;
         const std::string folder = KitStateFolder();
         recorder = std::make_unique<RunRecorder>("", folder.empty() ? "" : folder + "/runs", header);
         RunRecorder* r = recorder.get();

@@ -4,7 +4,6 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include "gamepad.h"
@@ -24,9 +23,7 @@ struct Headless {
     KeySet held{};             // as the script left them
     std::int64_t extraNs = 0;  // waits and inactive spells, beyond the frames themselves
     // The clock the music hears: frames and waits, not inactive spells.
-    std::int64_t musicClockNs = 0;
-    std::int64_t musicStartNs = 0;
-    std::int64_t musicDurationNs = 0;
+    FrameMusicClock music;
 };
 
 Headless state;
@@ -73,20 +70,16 @@ bool Claim() {
     return true;
 }
 
-void ResetMusicClock() {
-    state.musicClockNs = state.musicStartNs = state.musicDurationNs = 0;
-}
-
 bool Open(bool) {
     state.closed = false;
-    ResetMusicClock();
+    state.music.Reset();
     return true;
 }
 
 void Started() {}
 
 void Close() {
-    ResetMusicClock();
+    state.music.Reset();
     ResetPads();
 }
 
@@ -106,13 +99,13 @@ int ProcessMessages() {
 
 void Present() {
     long long n = FramesPresented();
-    state.musicClockNs += FrameOffsetNs(n + 1) - FrameOffsetNs(n);
+    state.music.Advance(FrameOffsetNs(n + 1) - FrameOffsetNs(n));
 }
 
 void Wait(int ms) {
     std::int64_t ns = std::int64_t{ms} * 1'000'000;
     state.extraNs += ns;
-    state.musicClockNs += ns;
+    state.music.Advance(ns);
 }
 
 void SetTitle(const char*) {}
@@ -122,19 +115,14 @@ bool Resize(int, int) {
 }
 
 bool StartMusic(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool loop) {
-    // An MP3 lasts as long as its decoded samples; SDL_mixer's duration is only an estimate for it.
-    // A looping piece never ends, so it is not decoded.
-    std::int64_t ns = !loop && Mix_GetMusicType(music) == MUS_MP3 ? Mp3PlayingNs(path, bytes) : -1;
-    double seconds = ns < 0 ? Mix_MusicDuration(music) : 0;
-    state.musicDurationNs = ns >= 0 ? ns : seconds > 0 ? std::llround(seconds * 1e9) : 0;
-    state.musicStartNs = state.musicClockNs;
+    state.music.Start(music, path, bytes, loop);
     return true;
 }
 
 void StopMusic() {}
 
 bool MusicPlaying(bool loop) {
-    return loop || state.musicClockNs - state.musicStartNs < state.musicDurationNs;
+    return state.music.Playing(loop);
 }
 
 }  // namespace

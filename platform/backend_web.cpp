@@ -49,6 +49,9 @@ struct Page {
     double startMs = 0;
     std::uint64_t shownVersion = 0;
     bool padThere[PadSlots] = {};
+    // When a piece ends is decided on the frames, as in the replay runner: the page's trace is
+    // the runner's at every frame, whatever the sound device's own timing.
+    FrameMusicClock music;
 };
 
 Page page;
@@ -94,6 +97,7 @@ bool Claim() {
 
 bool Open(bool) {
     page.shownVersion = 0;
+    page.music.Reset();
     ShowScaling();
     return true;
 }
@@ -103,6 +107,7 @@ void Started() {}
 void Close() {
     NotifyPresentation(true);
     page.running = false;
+    page.music.Reset();
 }
 
 void Reset() {
@@ -137,10 +142,13 @@ void Present() {
         page.shownVersion = ScreenVersion();
     }
     WebNextFrame();
+    const long long n = FramesPresented();
+    page.music.Advance(FrameOffsetNs(n + 1) - FrameOffsetNs(n));
 }
 
 void Wait(int ms) {
     WebSleep(ms);
+    page.music.Advance(std::int64_t{ms} * 1'000'000);
 }
 
 double Elapsed() {
@@ -174,16 +182,19 @@ void StopMusic() {
     convertedBytes = {};
 }
 
-bool StartMusic(Mix_Music* music, const char*, const std::vector<std::uint8_t>& bytes, bool loop) {
+bool StartMusic(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool loop) {
     StopMusic();
     if (Mix_GetMusicType(music) == MUS_MP3) converted = Mp3AtMixerRate(bytes, &convertedBytes);
-    if (Mix_PlayMusic(converted ? converted : music, loop ? -1 : 1) == 0) return true;
-    StopMusic();
-    return false;
+    if (Mix_PlayMusic(converted ? converted : music, loop ? -1 : 1) != 0) {
+        StopMusic();
+        return false;
+    }
+    page.music.Start(music, path, bytes, loop);
+    return true;
 }
 
-bool MusicPlaying(bool) {
-    return Mix_PlayingMusic() != 0;
+bool MusicPlaying(bool loop) {
+    return page.music.Playing(loop);
 }
 
 }  // namespace

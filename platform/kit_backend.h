@@ -1,6 +1,7 @@
-// The backend table: what differs between a real window and the headless run. The kit's start,
-// stop and frame calls (kit_dispatch.cpp) call through the selected table; everything else in
-// the kit (framebuffer, pictures, text, files, log) is shared and never asks which one runs.
+// The backend table: what differs between a real window, the page in a browser and the headless
+// run. The kit's start, stop and frame calls (kit_dispatch.cpp) call through the selected table;
+// everything else in the kit (framebuffer, pictures, text, files, log) is shared and never asks
+// which one runs.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ typedef struct _Mix_Music Mix_Music;
 namespace kit {
 
 struct Backend {
-    // For the log: "SDL", "headless".
+    // For the log: "SDL", "headless", "web".
     const char* name;
 
     // --- Start and stop ---
@@ -61,6 +62,12 @@ struct Backend {
     void (*stopMusic)();
     // Whether the piece started last still plays (a looping piece always does).
     bool (*musicPlaying)(bool loop);
+
+    // --- Files ---
+
+    // Waits until a file still on its way has arrived (or failed to); nullptr where every file
+    // is at hand from the start.
+    void (*awaitFile)(const char* path) = nullptr;
 };
 
 // Every entry filled: each backend checks its table with a static_assert.
@@ -71,6 +78,9 @@ constexpr bool Complete(const Backend& b) {
 
 extern const Backend SdlBackend;       // backend_sdl.cpp
 extern const Backend HeadlessBackend;  // backend_headless.cpp
+#ifdef __EMSCRIPTEN__
+extern const Backend WebBackend;  // backend_web.cpp
+#endif
 
 // The table chosen with KitSelectBackend (kit_dispatch.cpp).
 const Backend& Current();

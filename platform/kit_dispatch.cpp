@@ -47,8 +47,11 @@ long long FramesPresented() {
 using kit::run;
 
 void KitSelectBackend(KitBackend backend) {
-    if (!run.initialized)
-        run.backend = backend == KitBackend::Headless ? &kit::HeadlessBackend : &kit::SdlBackend;
+    if (run.initialized) return;
+    run.backend = backend == KitBackend::Headless ? &kit::HeadlessBackend : &kit::SdlBackend;
+#ifdef __EMSCRIPTEN__
+    if (backend == KitBackend::Web) run.backend = &kit::WebBackend;
+#endif
 }
 
 int ChangeWindowMode(bool windowed) {

@@ -106,6 +106,7 @@ int PlayMusicFile(const char* path, int mode) {
     if (!kit::audioOpen) return -1;
     const char* why = nullptr;
     std::vector<std::uint8_t> bytes;
+    if (path && kit::Current().awaitFile) kit::Current().awaitFile(path);
     if (!path) {
         why = "no path";
     } else if (kit::ReadMusicFile(path, &bytes, &why)) {

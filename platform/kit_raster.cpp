@@ -74,7 +74,8 @@ void FillRect(int left, int top, int right, int bottom, std::uint32_t color) {
 
 namespace {
 // Under AddressSanitizer every buffer comes from the allocator it watches, so overruns are caught.
-#if defined(__SANITIZE_ADDRESS__)
+// A page has no huge pages, and its mmap cannot trim a mapping: the heap serves it all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr std::size_t LargeBuffer = SIZE_MAX;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -1,7 +1,10 @@
 // The kit's side of the system on Linux: the frame clock, the instance lock, pixel pages, mapped
-// pictures, the font through fontconfig and the desktop's language variables.
+// pictures, the font through fontconfig and the desktop's language variables. The page's build
+// uses it too, with the font it brings along.
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -115,6 +118,16 @@ bool MappedFile::Open(const char* path, std::int64_t maxBytes, const char** why)
     return ok;
 }
 
+#ifdef __EMSCRIPTEN__
+
+// The page brings its own copy of the face, cut down to the glyphs the game draws.
+bool FindTextFont(FontChoice* choice) {
+    *choice = {"/font/ipag.ttf", 0, "IPAGothic"};
+    return true;
+}
+
+#else
+
 namespace {
 
 // The first face (by file name, for a stable choice) that fontconfig lists for the pattern.
@@ -153,6 +166,8 @@ bool FindTextFont(FontChoice* choice) {
     FcFini();  // fontconfig is needed only to find the file
     return found;
 }
+
+#endif
 
 std::vector<std::string> DesktopLanguages() {
     return KitLanguageCandidates(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),

@@ -7,6 +7,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -220,6 +221,16 @@ Mix_Music* Mp3AtMixerRate(const std::vector<std::uint8_t>& mp3, std::vector<std:
     if (!Mix_QuerySpec(&rate, &format, &channels) || !Mp3AsWavAtRate(mp3, rate, wav)) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(wav->data(), static_cast<int>(wav->size()));
     return rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+}
+
+void FrameMusicClock::Start(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes,
+                            bool loop) {
+    // An MP3 lasts as long as its decoded samples; SDL_mixer's duration is only an estimate for it.
+    // A looping piece never ends, so it is not decoded.
+    std::int64_t ns = !loop && Mix_GetMusicType(music) == MUS_MP3 ? Mp3PlayingNs(path, bytes) : -1;
+    double seconds = ns < 0 ? Mix_MusicDuration(music) : 0;
+    durationNs_ = ns >= 0 ? ns : seconds > 0 ? std::llround(seconds * 1e9) : 0;
+    startNs_ = clockNs_;
 }
 
 }  // namespace kit

@@ -21,6 +21,20 @@ std::int64_t Mp3PlayingNs(const char* path, const std::vector<std::uint8_t>& byt
 // is at `rate` already or cannot be decoded.
 bool Mp3AsWavAtRate(const std::vector<std::uint8_t>& mp3, int rate, std::vector<std::uint8_t>* wav);
 
+// Whether the piece started last still plays, decided on a clock of frames and waits from the
+// piece's decoded length rather than by the sound device: the same answer at the same frame on
+// every run of the same input, however the device keeps time.
+class FrameMusicClock {
+public:
+    void Reset() { *this = FrameMusicClock{}; }
+    void Advance(std::int64_t ns) { clockNs_ += ns; }
+    void Start(Mix_Music* music, const char* path, const std::vector<std::uint8_t>& bytes, bool loop);
+    bool Playing(bool loop) const { return loop || clockNs_ - startNs_ < durationNs_; }
+
+private:
+    std::int64_t clockNs_ = 0, startNs_ = 0, durationNs_ = 0;
+};
+
 // Mp3AsWavAtRate at the rate the mixer runs at, loaded as a piece of music; nullptr when the MP3
 // plays as it is. `wav` receives the converted file, which must outlive the piece.
 Mix_Music* Mp3AtMixerRate(const std::vector<std::uint8_t>& mp3, std::vector<std::uint8_t>* wav);

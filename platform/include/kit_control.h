@@ -9,7 +9,8 @@
 
 #include "kit_pad.h"
 
-enum class KitBackend { Sdl, Headless };
+// Web: the page in a browser, only in the page's build.
+enum class KitBackend { Sdl, Headless, Web };
 
 // Chosen once, before InitKit. Default: Sdl.
 void KitSelectBackend(KitBackend backend);

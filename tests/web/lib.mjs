@@ -17,13 +17,7 @@ export function fail(message) {
   process.exit(1);
 }
 
-// Without a site these tests are skipped (a desktop-only build), except under ./setup.sh test,
-// which builds the site first and asks for them.
-if (!fs.existsSync(path.join(site, 'index.html'))) {
-  if (process.env.BRAKMOOR_REQUIRE_WEB) fail(`no site in ${site}: build it with ./setup.sh web --no-serve`);
-  console.log(`SKIP: no site in ${site} (./setup.sh web --no-serve builds it)`);
-  process.exit(77);
-}
+if (!fs.existsSync(path.join(site, 'index.html'))) fail(`no site in ${site}: build it with ./setup.sh web --no-serve`);
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.data': 'application/octet-stream', '.mp3': 'audio/mpeg', '.txt': 'text/plain' };
@@ -38,7 +32,7 @@ export function serve({ gzip = false, extra = {} } = {}) {
     if (url in extra) body = Buffer.from(extra[url]);
     else {
       const file = path.join(site, name);
-      if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404);
         res.end();
         return;
@@ -121,21 +115,14 @@ export function runnerTrace(script, extraArgs = []) {
   return { dir, output: r.stdout + r.stderr, lines: new Map(lines.map((l) => [JSON.parse(l).frame, l])) };
 }
 
-// A trace line without the music, which the page hears in real time and the runner on its clock.
-export function withoutMusic(json) {
-  const o = JSON.parse(json);
-  delete o.music;
-  return JSON.stringify(o);
-}
-
-// Every frame of the runner's trace must be in the page's, equal in every field but the music.
+// Every frame of the runner's trace must be in the page's, equal in every field. The music too:
+// the page decides when a piece ends on its frames, as the runner does.
 export function compareTraces(runner, pageTrace, what) {
   let compared = 0;
   for (const [frame, line] of runner) {
     const got = pageTrace.get(frame);
     if (got === undefined) fail(`${what}: the page traced no frame ${frame}`);
-    if (withoutMusic(got) !== withoutMusic(line))
-      fail(`${what}: frame ${frame} differs:\n runner ${withoutMusic(line).slice(0, 600)}\n page   ${withoutMusic(got).slice(0, 600)}`);
+    if (got !== line) fail(`${what}: frame ${frame} differs:\n runner ${line.slice(0, 800)}\n page   ${got.slice(0, 800)}`);
     ++compared;
   }
   return compared;

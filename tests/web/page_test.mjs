@@ -73,7 +73,7 @@ async function watch(script, closeFrame, what) {
   const page = await open(browser, server.base + '?play=run.txt&trace=1&record=0&lang=ja');
   await waitFor(`frame ${closeFrame}`, async () => page.trace.has(closeFrame), closeFrame / 60 * 3 + 120);
   const n = compareTraces(runner.lines, page.trace, what);
-  console.log(`${what}: ${n} frames equal to the runner's in every field but the music`);
+  console.log(`${what}: ${n} frames equal to the runner's in every field`);
   await browser.close();
   server.close();
   return runner;
