@@ -43,6 +43,10 @@
   'ZXCVBNM'.split('').forEach((c, i) => { codes['Key' + c] = 0x2C + i; });
   for (let i = 0; i < 10; ++i) codes['F' + (i + 1)] = 0x3B + i;
 
+  // The window's default player keys: W, A, S and D move as the arrows do; P or Pause pauses.
+  const playerKeys = { KeyW: 'ArrowUp', KeyA: 'ArrowLeft', KeyS: 'ArrowDown', KeyD: 'ArrowRight' };
+  const pauses = (e) => e.code === 'KeyP' || e.code === 'Pause';
+
   const held = new Set(), pressed = new Set(), toggles = new Set();
   const togglesFullscreen = (e) => e.code === 'F11' ||
     ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey);
@@ -53,11 +57,17 @@
       if (!e.repeat) toggleFullscreen();
       return;
     }
+    if (pauses(e) && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      if (!e.repeat && page.shown) setPaused(!paused);
+      return;
+    }
     if (!(e.code in codes) || e.ctrlKey || e.metaKey) return;
     // Arrows and the space bar move the player, never the page.
     if (e.target === document.body || e.target === canvas || e.target === document.documentElement) e.preventDefault();
     held.add(e.code);
-    pressed.add(e.code);
+    // A press while the game stands still is dropped; a key still held when it goes on counts.
+    if (page.active()) pressed.add(e.code);
   });
   window.addEventListener('keyup', (e) => { held.delete(e.code); toggles.delete(e.code); });
   // Arrows and space never scroll the page, whatever has the focus.
@@ -65,8 +75,13 @@
     if (['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'PageUp', 'PageDown'].includes(e.code)) e.preventDefault();
   }, { capture: true });
 
-  // --- Active: shown and focused, as the window when it is neither hidden nor unfocused ---
-  let focused = true;
+  // --- Active: shown, focused and not paused, as the window ---
+  let focused = true, paused = false;
+  function setPaused(on) {
+    paused = on;
+    $('paused').hidden = !on;
+    activityChanged();
+  }
   let wakeFrame = null;
   function activityChanged() {
     if (!page.active()) {
@@ -178,7 +193,7 @@
   }
 
   const page = {
-    active: () => !document.hidden && focused,
+    active: () => !document.hidden && focused && !paused,
     nextFrame(wake) {
       const period = 1000 / 60;
       const now = performance.now();
@@ -211,8 +226,9 @@
     },
     sampleKeys(ptr) {
       HEAPU8.fill(0, ptr, ptr + 256);
-      for (const code of held) if (!toggles.has(code)) HEAPU8[ptr + codes[code]] = 1;
-      for (const code of pressed) if (!toggles.has(code)) HEAPU8[ptr + codes[code]] = 1;
+      const key = (code) => codes[playerKeys[code] || code];
+      for (const code of held) if (!toggles.has(code)) HEAPU8[ptr + key(code)] = 1;
+      for (const code of pressed) if (!toggles.has(code)) HEAPU8[ptr + key(code)] = 1;
       pressed.clear();
     },
     pad(i, xPtr, yPtr) {

@@ -22,13 +22,18 @@ if (!fs.existsSync(path.join(site, 'index.html'))) fail(`no site in ${site}: bui
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.data': 'application/octet-stream', '.mp3': 'audio/mpeg', '.txt': 'text/plain' };
 
-// A static server for the site (and for extra files the test hands it), gzip when asked for.
-// Counts the bytes it sent.
-export function serve({ gzip = false, extra = {} } = {}) {
+// A static server for the site (and for extra files the test hands it, without the files it
+// names as missing), gzip when asked for. Counts the bytes it sent.
+export function serve({ gzip = false, extra = {}, missing = [] } = {}) {
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let body;
     const name = url === '/' ? '/index.html' : url;
+    if (missing.includes(url)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
     if (url in extra) body = Buffer.from(extra[url]);
     else {
       const file = path.join(site, name);

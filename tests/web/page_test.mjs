@@ -123,13 +123,30 @@ async function input() {
     window.__prevented = [];
     window.addEventListener('keydown', (e) => window.__prevented.push([e.code, e.defaultPrevented]));
   });
+  // D moves as the right arrow does, as the window's default keys have it (the runs case uses
+  // the arrow itself).
   await playsWith(page, 'keys', async () => { await page.keyboard.down('KeyR'); await page.keyboard.up('KeyR'); },
-    async (down) => { if (down) await page.keyboard.down('ArrowRight'); else await page.keyboard.up('ArrowRight'); });
+    async (down) => { if (down) await page.keyboard.down('KeyD'); else await page.keyboard.up('KeyD'); });
   for (const key of ['ArrowUp', 'ArrowDown', 'Space']) await page.keyboard.press(key);
   const prevented = await page.evaluate(() => window.__prevented);
   for (const [code, was] of prevented)
     if (/^Arrow|^Space/.test(code) && !was) fail(`${code} was left to scroll the page`);
   if (await page.evaluate(() => window.scrollX || window.scrollY)) fail('the page scrolled');
+  // P pauses: no frame while paused, a notice over the picture, and a press then is dropped.
+  await page.keyboard.press('KeyP');
+  await waitFor('the pause notice', () => page.evaluate(() => !document.getElementById('paused').hidden), 10);
+  await new Promise((r) => setTimeout(r, 300));
+  const pausedAt = lastTraced(page);
+  const where = lastState(page);
+  await page.keyboard.press('ArrowLeft');
+  await new Promise((r) => setTimeout(r, 1500));
+  if (lastTraced(page) !== pausedAt) fail(`frames ${pausedAt + 1} to ${lastTraced(page)} were traced while paused`);
+  await page.keyboard.press('KeyP');
+  await waitFor('the game going on after the pause', async () => lastTraced(page) > pausedAt + 30, 30);
+  if (await page.evaluate(() => !document.getElementById('paused').hidden)) fail('the pause notice stayed');
+  const after = lastState(page);
+  if (after.playerX !== where.playerX || after.playerY !== where.playerY) fail('a key pressed while paused moved the player');
+  console.log(`keys: P paused at frame ${pausedAt} and resumed; a press while paused was dropped`);
   await page.close();
 
   // A pad of the standard layout, faked in the page.
@@ -316,7 +333,34 @@ async function font() {
   console.log(`font: ${drawn.size} characters drawn, all in the subset (${inFont.size}); ${compared} frames with text identical`);
 }
 
-const cases = { title, trace_stage1: traceStage1, whole_game: wholeGame, input, hidden, runs, font };
+// What cannot be used is told in one line in the page, and the game plays on from its title.
+async function messages() {
+  const browser = await launch();
+  for (const [query, expected, missing, extra] of [
+    ['?lang=xx', /--lang/],
+    ['?record=2', /record takes 0 or 1/],
+    ['?trace=yes', /trace takes 0 or 1/],
+    ['?play=nothing.txt', /recording at nothing\.txt cannot be read/],
+    ['?play=bad.txt', /recording is not one \(line 2/, [], { '/bad.txt': '3 keys R\nthree keys\n' }],
+    ['?record=0', /did not arrive \(music\/水底の牢獄\.mp3/, ['/music/水底の牢獄.mp3']],
+  ]) {
+    const server = await serve({ missing, extra });
+    const page = await open(browser, server.base + query);
+    await waitFor(`${query}: the title`, () => shown(page), 60);
+    const line = await waitFor(`${query}: the message`, () => page.evaluate(() => {
+      const m = document.getElementById('message');
+      return !m.hidden && m.textContent;
+    }), 30);
+    if (!expected.test(line)) fail(`${query}: the message says "${line}"`);
+    await waitFor(`${query}: the game going on`, async () => (await frames(page)) > 30, 30);
+    console.log(`${query}: "${line}"`);
+    await page.close();
+    server.close();
+  }
+  await browser.close();
+}
+
+const cases = { title, trace_stage1: traceStage1, whole_game: wholeGame, input, hidden, runs, font, messages };
 const name = process.argv[2];
 if (!cases[name]) fail('usage: node page_test.mjs ' + Object.keys(cases).join('|'));
 const watchdog = setTimeout(() => fail('the test took too long'), 1500 * 1000);
