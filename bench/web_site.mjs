@@ -30,6 +30,10 @@ for (let i = 0; i < runs; ++i) {
   const page = await open(browser, server.base + '?record=0');
   const firstFrame = await waitFor('the title', () => page.evaluate(() => Module.page.firstFrameMs), 60);
   times.push(firstFrame);
+  // Where the time went: the files arriving, then the program's start up to its first frame.
+  const arrived = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('resource')
+    .filter((e) => /index\.(data|wasm|js)$/.test(e.name)).map((e) => [e.name.split('/').pop(), Math.round(e.responseEnd)])));
+  console.log(`  run ${i + 1}: title at ${firstFrame.toFixed(0)} ms; arrived by (ms): ${JSON.stringify(arrived)}`);
   await waitFor('the music', () => page.evaluate(() => !Module.page.filePending('music/藁をも掴めぬ者.mp3')), 60);
   sent = server.sent;
   if (i === runs - 1) {

@@ -175,10 +175,18 @@
   $('runs').addEventListener('click', () => { listRuns(); $('runs-panel').hidden = !$('runs-panel').hidden; });
 
   // --- Music: every piece but the title's arrives after the start, the first stage's first ---
+  // Until the list itself has arrived, every piece not yet here counts as on its way.
   const pending = new Set();
+  let musicListed = false;
+  const filePending = (path) => pending.has(path) ||
+    (!musicListed && path.startsWith('music/') && !FS.analyzePath('/site/' + path).exists);
+  let firstFrameShown = null;
+  const firstFrame = new Promise((resolve) => { firstFrameShown = resolve; });
   function fetchMusic(list) {
     list.forEach((path) => pending.add(path));
     (async () => {
+      // The title's own files first: the pieces follow once its first frame is up.
+      await firstFrame;
       for (const path of list) {
         try {
           const response = await fetch(path.split('/').map(encodeURIComponent).join('/'));
@@ -222,6 +230,7 @@
         page.shown = true;
         $('loading').hidden = true;
         page.firstFrameMs = performance.now();
+        firstFrameShown();
       }
     },
     sampleKeys(ptr) {
@@ -251,7 +260,7 @@
       return bits;
     },
     screenSize(w, h) { canvas.width = w; canvas.height = h; image = null; layout(); },
-    filePending: (path) => pending.has(path),
+    filePending,
     takeScaling() { const s = chosenScaling; chosenScaling = -1; return s; },
     scaling(s) { scaling = s; $('scaling').value = scalingNames[s]; layout(); },
     message,
@@ -280,9 +289,12 @@
   };
   const timeOut = setTimeout(() => { if (!page.shown) message('Brakmoor is still loading: a file may have failed to arrive.'); }, 30000);
 
-  // The file packager's own steps may be in these lists already.
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
+  // Started as soon as the program's script has run, while the program and its files are still
+  // arriving: the browser's storage opened, the recording to watch and the music list fetched,
+  // and the sound output made (a browser takes some hundreds of milliseconds to set it up; SDL
+  // takes it over). Files are written only once the program's memory is there, in preRun.
+  let playData = null;
+  Module.preInit = [() => {
     FS.mkdirTree('/site/music');
     FS.chdir('/site');
     const languages = (navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''])
@@ -291,6 +303,25 @@
     ENV.LANG = (languages[0] || 'C') + '.UTF-8';
     ENV.XDG_CONFIG_HOME = persist + '/config';
     ENV.XDG_STATE_HOME = persist + '/state';
+    try { if (window.indexedDB) IDBFS.getDB(persist, () => {}); } catch (e) {}
+    if (params.has('play')) {
+      const url = params.get('play');
+      playData = fetch(url).then((r) => {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      }).catch((e) => { message('brakmoor: the recording at ' + url + ' cannot be read: ' + e.message); return null; });
+    }
+    fetch('music.json').then((r) => r.json()).then(fetchMusic)
+      .catch((e) => message('The list of music did not arrive (' + e.message + '): the game plays without it.'))
+      .finally(() => { musicListed = true; });
+    try {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (Context) Module.SDL2 = { audioContext: new Context() };
+    } catch (e) {}
+  }];
+  // The file packager's own steps may be in this list already.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
     FS.mkdir(persist);
     const memoryOnly = (why) => {
       storage = false;
@@ -307,23 +338,16 @@
     } catch (e) {
       memoryOnly(e.message);
     }
-    if (params.has('play')) {
+    if (playData) {
       addRunDependency('play');
-      const url = params.get('play');
-      fetch(url).then((r) => {
-        if (!r.ok) throw new Error('HTTP ' + r.status);
-        return r.arrayBuffer();
-      }).then((data) => {
+      playData.then((data) => {
+        if (!data) return;
         FS.writeFile('/tmp/play.txt', new Uint8Array(data));
         Module.arguments.push('--play', '/tmp/play.txt');
-      }).catch((e) => message('brakmoor: the recording at ' + url + ' cannot be read: ' + e.message))
-        .finally(() => removeRunDependency('play'));
+      }).finally(() => removeRunDependency('play'));
     }
-    addRunDependency('music-list');
-    fetch('music.json').then((r) => r.json()).then(fetchMusic)
-      .catch((e) => message('The list of music did not arrive (' + e.message + '): the game plays without it.'))
-      .finally(() => removeRunDependency('music-list'));
   });
+  Module.onRuntimeInitialized = () => { page.runtimeMs = performance.now(); };
   Module.postRun = Module.postRun || [];
   Module.postRun.push(() => clearTimeout(timeOut));
   setInterval(() => { if (page.active()) sync(); }, 5000);

@@ -25,6 +25,7 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '
 // A static server for the site (and for extra files the test hands it, without the files it
 // names as missing), gzip when asked for. Counts the bytes it sent.
 export function serve({ gzip = false, extra = {}, missing = [] } = {}) {
+  const compressed = new Map();
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let body;
@@ -46,7 +47,9 @@ export function serve({ gzip = false, extra = {}, missing = [] } = {}) {
     }
     const headers = { 'Content-Type': types[path.extname(name)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
     if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      body = zlib.gzipSync(body, { level: 6 });
+      // Compressed once and kept, as static hosts do: the time to the title is not the server's.
+      if (!compressed.has(name)) compressed.set(name, zlib.gzipSync(body, { level: 6 }));
+      body = compressed.get(name);
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;

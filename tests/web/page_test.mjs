@@ -228,6 +228,8 @@ async function runs() {
     async (down) => { if (down) await page.keyboard.down('ArrowRight'); else await page.keyboard.up('ArrowRight'); });
   await page.keyboard.press('ArrowDown');
   const played = new Map(page.trace);
+  // The scaling chosen in the page is remembered as the window's is.
+  await page.select('#scaling', 'fit');
   // The recorder writes at least once a second; the page stores every few seconds.
   await new Promise((r) => setTimeout(r, 7000));
   await page.reload({ waitUntil: 'load' });
@@ -237,6 +239,8 @@ async function runs() {
   browser = await launch({ profile });
   page = await open(browser, server.base + '?record=0');
   await waitFor('the page after a restart', () => shown(page));
+  const scaling = await page.$eval('#scaling', (e) => e.value);
+  if (scaling !== 'fit') fail(`the scaling after a restart is ${scaling}, not the fit chosen`);
   await page.click('#runs');
   const links = await page.$$eval('#runs-list a', (as) => as.map((a) => a.textContent));
   if (links.length < 1) fail('no run listed after a reload and a restart');
@@ -249,12 +253,12 @@ async function runs() {
   }, name);
   const events = text.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => Number(l.split(' ')[0]));
   const lastEvent = Math.max(...events);
-  if (lastEvent < 150) fail(`the downloaded run ends at frame ${lastEvent}, before the moves:\n${text}`);
+  if (!/^\d+ keys Right$/m.test(text)) fail(`the downloaded run ends before the moves:\n${text}`);
   const runner = runnerTrace(text, ['--frames', String(Math.min(lastEvent + 30, Math.max(...played.keys())))]);
   // The page wrote the digest of the same game files the runner has.
   if (/other game files/.test(runner.output)) fail('the page\'s run names other game files: ' + runner.output);
   const n = compareTraces(runner.lines, played, 'the downloaded run');
-  console.log(`runs: ${links.length} listed after a restart; the download replays ${n} frames as played`);
+  console.log(`runs: ${links.length} listed after a restart, the scaling remembered; the download replays ${n} frames as played`);
   await browser.close();
   server.close();
 }
