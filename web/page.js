@@ -316,7 +316,14 @@
       .finally(() => { musicListed = true; });
     try {
       const Context = window.AudioContext || window.webkitAudioContext;
-      if (Context) Module.SDL2 = { audioContext: new Context() };
+      if (Context) {
+        const audio = new Context();
+        Module.SDL2 = { audioContext: audio };
+        // A browser may hold the sound back until the player first presses or touches something.
+        const resume = () => { if (audio.state === 'suspended') audio.resume().catch(() => {}); };
+        for (const event of ['keydown', 'mousedown', 'pointerdown', 'touchstart'])
+          document.addEventListener(event, resume, { capture: true });
+      }
     } catch (e) {}
   }];
   // The file packager's own steps may be in this list already.

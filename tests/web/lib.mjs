@@ -65,7 +65,7 @@ export function serve({ gzip = false, extra = {}, missing = [] } = {}) {
 }
 
 // Debian's Chromium, headless, with a fresh profile (or the one given, to see it survive a restart).
-export async function launch({ profile } = {}) {
+export async function launch({ profile, args = [] } = {}) {
   const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'brakmoor-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -75,7 +75,7 @@ export async function launch({ profile } = {}) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      '--disable-backgrounding-occluded-windows', '--lang=en-US'],
+      '--disable-backgrounding-occluded-windows', '--lang=en-US', ...args],
   });
   browser.profile = userDataDir;
   return browser;

@@ -364,7 +364,25 @@ async function messages() {
   await browser.close();
 }
 
-const cases = { title, trace_stage1: traceStage1, whole_game: wholeGame, input, hidden, runs, font, messages };
+// A browser that holds sound back until a gesture: the game runs silently meanwhile, with no
+// message, and the first key press lets the music play.
+async function sound() {
+  const server = await serve();
+  const browser = await launch({ args: ['--autoplay-policy=document-user-activation-required'] });
+  const page = await open(browser, server.base + '?record=0');
+  await waitFor('the title', async () => (await frames(page)) > 60, 60);
+  const before = await page.evaluate(() => Module.SDL2.audioContext.state);
+  if (before !== 'suspended') fail(`the sound output was ${before} before any key press`);
+  const line = await page.evaluate(() => !document.getElementById('message').hidden && document.getElementById('message').textContent);
+  if (line) fail(`a message while the sound waits: ${line}`);
+  await page.keyboard.press('KeyZ');
+  await waitFor('the sound output running', () => page.evaluate(() => Module.SDL2.audioContext.state === 'running'), 10);
+  console.log('sound: suspended until the first key press, then running; no message');
+  await browser.close();
+  server.close();
+}
+
+const cases = { title, trace_stage1: traceStage1, whole_game: wholeGame, input, hidden, runs, font, messages, sound };
 const name = process.argv[2];
 if (!cases[name]) fail('usage: node page_test.mjs ' + Object.keys(cases).join('|'));
 const watchdog = setTimeout(() => fail('the test took too long'), 1500 * 1000);
