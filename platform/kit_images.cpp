@@ -116,6 +116,20 @@ bool BmpDeclaresAlpha(const std::uint8_t* p, std::size_t n) {
 // needs no surface of its own; palettes and colour keys need the full surface conversion.
 bool ToArgb(SDL_Surface* surface, std::uint32_t* out) {
     int pitch = surface->w * 4;
+    // Three bytes a pixel, as every BMP of the game has: SDL's general conversion takes pixel by
+    // pixel apart by masks, several times slower (most of the page's start-up).
+    const Uint32 format = surface->format->format;
+    if ((format == SDL_PIXELFORMAT_BGR24 || format == SDL_PIXELFORMAT_RGB24) && !SDL_HasColorKey(surface)) {
+        const int r = format == SDL_PIXELFORMAT_RGB24 ? 0 : 2, b = 2 - r;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                              static_cast<std::size_t>(y) * surface->pitch;
+            std::uint32_t* dst = out + static_cast<std::size_t>(y) * surface->w;
+            for (int x = 0; x < surface->w; ++x, row += 3)
+                dst[x] = 0xFF000000u | std::uint32_t{row[r]} << 16 | std::uint32_t{row[1]} << 8 | row[b];
+        }
+        return true;
+    }
     if (!SDL_ISPIXELFORMAT_INDEXED(surface->format->format) && !SDL_HasColorKey(surface) &&
         SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                           SDL_PIXELFORMAT_ARGB8888, out, pitch) == 0)
