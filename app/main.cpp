@@ -58,8 +58,9 @@ void SetUpPresentation(const AppOptions& options) {
 }
 
 // --play: the recorded run, checked whole before any frame; false after saying why on stderr.
-// A run recorded from a stage's intro starts there again.
-bool SetUpPlayback(const std::string& path, const std::string& digest, int* stage) {
+// A run recorded from a stage's intro starts there again; its language comes back in `lang` ("" when
+// the recording does not say).
+bool SetUpPlayback(const std::string& path, const std::string& digest, int* stage, std::string* lang) {
     std::string text, reason;
     if (!ReadScriptFile(path, &text, &reason)) {
         std::fprintf(stderr, "brakmoor: --play: cannot read %s: %s\n", path.c_str(), reason.c_str());
@@ -84,10 +85,12 @@ bool SetUpPlayback(const std::string& path, const std::string& digest, int* stag
     }
     KitLogLine(("watching the recorded run " + path).c_str());
     KitPlayInput(std::move(events));
+    *lang = header.lang;
     return true;
 }
 
-// --trace: the replay runner's per-frame lines, from the window.
+// --trace: the replay runner's per-frame lines, from the window, written as the frames go so that
+// they can be followed; a write that fails makes the exit status 1.
 bool SetUpTrace(const std::string& path, std::FILE** file) {
     *file = KitOpenFile(path, "wb");
     if (!*file) {
@@ -100,6 +103,14 @@ bool SetUpTrace(const std::string& path, std::FILE** file) {
         std::fwrite(line.data(), 1, line.size(), file);
     });
     return true;
+}
+
+// --help and --version into a full disk: an error, not a cut text and success.
+int StdoutWritten() {
+    std::string reason;
+    if (KitStdoutWritten(&reason)) return 0;
+    std::fprintf(stderr, "brakmoor: cannot write the standard output: %s\n", reason.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -116,7 +127,7 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::puts("brakmoor " BRAKMOOR_VERSION);
-        return 0;
+        return StdoutWritten();
     }
     if (options.help) {
         std::fputs(AppUsage(), stdout);
@@ -137,24 +148,27 @@ int main(int argc, char** argv) {
             "place on the keyboard; the defaults:\n"
             "  up = Up W, down = Down S, left = Left A, right = Right D, start = R, back = Z,\n"
             "  pause = P Pause, mute = M, volume_down = -, volume_up = =");
-        return 0;
+        return StdoutWritten();
     }
     std::string lookedIn;
     if (!EnterGameFolder(&lookedIn)) {
         std::fprintf(stderr, "Brakmoor: no game files (data/, graphic/, music/) in %s.\n", lookedIn.c_str());
         return -1;
     }
-    // --lang names one; otherwise the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the
-    // catalogues beside the program.
-    KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), KitLocaleFolder());
     KitSelectBackend(KitBackend::Sdl);
     SetUpPresentation(options);
 
     const bool recording = !options.noRecord;
     const std::string digest = recording || !options.playPath.empty() ? GameFilesDigest() : "";
     int stage = options.stage;
-    if (!options.playPath.empty() && !SetUpPlayback(options.playPath, digest, &stage)) return 2;
+    std::string playedLang;
+    if (!options.playPath.empty() && !SetUpPlayback(options.playPath, digest, &stage, &playedLang)) return 2;
     game.startStage = stage;
+    // --lang names one; otherwise a recorded run's own, so it shows the texts its player saw;
+    // otherwise the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from the catalogues beside
+    // the program.
+    const std::string& lang = !options.lang.empty() ? options.lang : playedLang;
+    const std::string catalogue = KitChooseLanguage(lang.empty() ? nullptr : lang.c_str(), KitLocaleFolder());
     std::FILE* trace = nullptr;
     if (!options.tracePath.empty() && !SetUpTrace(options.tracePath, &trace)) return 2;
     std::unique_ptr<RunRecorder> recorder;
@@ -167,6 +181,7 @@ int main(int argc, char** argv) {
         header.date = date;
         header.files = digest;
         header.stage = stage;
+        header.lang = catalogue.empty() ? "ja" : catalogue;  // the game's own texts are Japanese
         const std::string folder = KitStateFolder();
         recorder =
             std::make_unique<RunRecorder>(options.recordPath, folder.empty() ? "" : folder + "/runs", header);
@@ -178,9 +193,15 @@ int main(int argc, char** argv) {
 
     const int result = GameMain();
     if (recorder) recorder->Finish();
-    if (trace && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "brakmoor: --trace: cannot write %s\n", options.tracePath.c_str());
-        if (result == 0) return 1;
+    if (trace) {
+        // A write that failed on the way (a full disk) shows in the error flag, or at the close.
+        errno = 0;
+        const bool failed = std::ferror(trace) != 0;
+        if (std::fclose(trace) != 0 || failed) {
+            std::fprintf(stderr, "brakmoor: --trace: cannot write %s: %s\n", options.tracePath.c_str(),
+                         std::strerror(errno ? errno : EIO));
+            if (result == 0) return 1;
+        }
     }
     return result;
 }

@@ -103,33 +103,58 @@ bool RunRecorder::Open() {
         PruneRuns(runsFolder_, KeptRuns);
     }
     failed_ = false;
-    LogLine("recording this run to " + path_);
     pending_ = FormatRecordingHeader(header_);
     Flush(true);
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    LogLine("recording this run to " + path_);
+    return true;
 }
 
-void RunRecorder::Line(const std::string& line) {
+void RunRecorder::Line(int frame, const std::string& line) {
     if (!Open()) return;
     pending_ += line;
     pending_ += '\n';
+    pendingFrame_ = frame;
     // Whole lines at least once a second: a crash loses the last second at most.
     if (NowNs() - lastFlushNs_ >= 1'000'000'000) Flush(true);
 }
 
 void RunRecorder::Flush(bool sync) {
     if (fd_ < 0 || pending_.empty()) return;
-    if (!KitWriteAll(fd_, pending_.data(), pending_.size())) {
-        LogLine("recording stopped: cannot write " + path_ + ": " + std::strerror(errno));
-        KitCloseFile(fd_);
-        fd_ = -1;
-        failed_ = true;
-        pending_.clear();
+    int error = 0;
+    if (!KitWriteAll(fd_, pending_.data(), pending_.size())) error = errno;
+    // A pipe or a terminal cannot be synced (EINVAL); what it took is gone anyway.
+    if (!error && sync && !KitSyncFile(fd_) && errno != EINVAL) error = errno;
+    if (error) {
+        Stop(error);
         return;
     }
+    written_ += pending_.size();
+    writtenFrame_ = pendingFrame_;
     pending_.clear();
-    if (sync) KitSyncFile(fd_);
     lastFlushNs_ = NowNs();
+}
+
+// A write failed (a full disk, a quota, an I/O error): the file goes back to the whole lines it
+// held before, or away when not even the header is whole, and the game plays on unrecorded. Only
+// the file this recorder made is cut or removed, never one that took its name since.
+void RunRecorder::Stop(int error) {
+    const bool ours = KitSameFile(fd_, path_);
+    const std::string reason = std::strerror(error);
+    if (written_ == 0) {
+        if (ours) KitRemoveFile(path_);
+        LogLine("no recording: cannot write " + path_ + ": " + reason);
+        path_.clear();
+    } else {
+        if (ours && KitCutFile(fd_, static_cast<std::int64_t>(written_))) KitSyncFile(fd_);
+        LogLine("recording stopped: cannot write " + path_ + ": " + reason +
+                (writtenFrame_ > 0 ? "; it keeps the run to frame " + std::to_string(writtenFrame_)
+                                   : "; it keeps its header only"));
+    }
+    KitCloseFile(fd_);
+    fd_ = -1;
+    failed_ = true;
+    pending_.clear();
 }
 
 void RunRecorder::Keys(int frame, const bool* keys) {
@@ -152,15 +177,15 @@ void RunRecorder::Keys(int frame, const bool* keys) {
     std::string line = std::to_string(frame) + " keys";
     for (std::size_t i = 0; i < std::size(RecordedKeys); ++i)
         if (bits & (1u << i)) (line += ' ') += ScriptKeyName(RecordedKeys[i]);
-    Line(line);
+    Line(frame, line);
 }
 
 void RunRecorder::Inactive(int frame, int ms) {
-    Line(std::to_string(frame) + " inactive " + std::to_string(std::max(ms, 1)));
+    Line(frame, std::to_string(frame) + " inactive " + std::to_string(std::max(ms, 1)));
 }
 
 void RunRecorder::Closed(int frame) {
-    Line(std::to_string(frame) + " close");
+    Line(frame, std::to_string(frame) + " close");
     Flush(true);
 }
 

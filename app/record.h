@@ -28,14 +28,17 @@ public:
 
 private:
     bool Open();
-    void Line(const std::string& line);
+    void Line(int frame, const std::string& line);
     void Flush(bool sync);
+    void Stop(int error);
 
     std::string path_, runsFolder_;
     RecordingHeader header_;
     int fd_ = -1;
     bool failed_ = false;
-    std::string pending_;  // whole lines not yet written
+    std::string pending_;                      // whole lines not yet written
+    std::uint64_t written_ = 0;                // bytes on the disk, all whole lines
+    int pendingFrame_ = 0, writtenFrame_ = 0;  // the frame of the last line pending, written
     std::int64_t lastFlushNs_ = 0;
     std::uint32_t lastKeys_ = 0;
     bool anyKeys_ = false;

@@ -500,16 +500,23 @@ void KitScreen(int* width, int* height, const std::uint32_t** pixels) {
 
 namespace {
 
-// libpng's writing, out of the frame that calls setjmp: its errors jump back over it.
-void WriteRgbPng(png_structp png, png_infop info, std::FILE* file, int width, int height, png_bytep* rows) {
-    png_init_io(png, file);
+// libpng's writing, out of the frame that calls setjmp: its errors jump back over it. The PNG is
+// made in memory so that it reaches the disk whole or not at all.
+void WriteRgbPng(png_structp png, png_infop info, std::string* bytes, int width, int height,
+                 png_bytep* rows) {
+    png_set_write_fn(
+        png, bytes,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
+        },
+        [](png_structp) {});
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
 }
 
-bool SaveRgbPng(std::FILE* file, int width, int height, png_bytep* rows) {
+bool SaveRgbPng(std::string* bytes, int width, int height, png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -521,7 +528,7 @@ bool SaveRgbPng(std::FILE* file, int width, int height, png_bytep* rows) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    WriteRgbPng(png, info, file, width, height, rows);
+    WriteRgbPng(png, info, bytes, width, height, rows);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -530,9 +537,12 @@ bool SaveRgbPng(std::FILE* file, int width, int height, png_bytep* rows) {
 
 // Written with libpng as SDL_image writes with it: the same library and settings give the same
 // bytes on every system, which SDL_image does not where it is built without libpng.
-bool KitSaveScreenshot(const char* path) {
+bool KitSaveScreenshot(const char* path, std::string* reason) {
     Framebuffer& s = kit::Screen();
-    if (!path || s.width <= 0 || s.height <= 0) return false;
+    if (!path || s.width <= 0 || s.height <= 0) {
+        if (reason) *reason = "no screen";
+        return false;
+    }
     const std::size_t pitch = static_cast<std::size_t>(s.width) * 3;
     std::vector<std::uint8_t> rgb(pitch * s.height);
     std::vector<png_bytep> rows(static_cast<std::size_t>(s.height));
@@ -546,8 +556,13 @@ bool KitSaveScreenshot(const char* path) {
             out[3 * x + 2] = static_cast<std::uint8_t>(in[x]);
         }
     }
-    std::FILE* file = KitOpenFile(path, "wb");
-    if (!file) return false;
-    bool ok = SaveRgbPng(file, s.width, s.height, rows.data());
-    return std::fclose(file) == 0 && ok;
+    std::string png;
+    if (!SaveRgbPng(&png, s.width, s.height, rows.data())) {
+        if (reason) *reason = "the picture could not be encoded";
+        return false;
+    }
+    std::string why;
+    if (KitWriteWholeFile(path, png, &why)) return true;
+    if (reason) *reason = why;
+    return false;
 }

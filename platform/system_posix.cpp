@@ -29,10 +29,10 @@ std::FILE* KitOpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-KitFileFacts KitFileFactsOf(const std::string& path) {
+namespace {
+
+KitFileFacts FactsOf(const struct stat& st) {
     KitFileFacts facts;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return facts;
     facts.exists = true;
     facts.regular = S_ISREG(st.st_mode);
     facts.folder = S_ISDIR(st.st_mode);
@@ -41,6 +41,18 @@ KitFileFacts KitFileFactsOf(const std::string& path) {
     facts.device = st.st_dev;
     facts.inode = st.st_ino;
     return facts;
+}
+
+}  // namespace
+
+KitFileFacts KitFileFactsOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? FactsOf(st) : KitFileFacts{};
+}
+
+KitFileFacts KitOpenFileFacts(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? FactsOf(st) : KitFileFacts{};
 }
 
 int KitCreateFile(const std::string& path, bool exclusive) {
@@ -53,7 +65,7 @@ bool KitWriteAll(int fd, const void* data, std::size_t size) {
         ssize_t n = write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n == 0) errno = EIO;
+            if (n == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -73,23 +85,46 @@ bool KitRemoveFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
-bool KitReplaceFile(const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = KitWriteAll(fd, text.data(), text.size());
-    int err = ok ? 0 : errno;
-    if (ok) fchmod(fd, 0644);  // as any other file the player made; mkostemp's 0600 would do too
-    if (ok && fsync(fd) != 0) ok = false, err = errno;
-    if (close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = err;
-        return false;
+bool KitCutFile(int fd, std::int64_t size) {
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+bool KitSameFile(int fd, const std::string& path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && stat(path.c_str(), &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+std::int64_t KitFilePosition(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+
+int KitCreateBeside(const std::string& path, std::string* temp, std::string* target) {
+    *target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            *target = real;
+            std::free(real);
+        }
     }
+    // As any other file the player made, or as the file it replaces; mkostemp's 0600 would do too.
+    const mode_t mode = stat(target->c_str(), &st) == 0 ? st.st_mode & 07777 : 0644;
+    *temp = *target + ".XXXXXX";
+    int fd = mkostemp(temp->data(), O_CLOEXEC);
+    if (fd < 0) {
+        temp->clear();
+        return -1;
+    }
+    fchmod(fd, mode);
+    return fd;
+}
+
+bool KitMoveOver(const std::string& from, const std::string& to, bool sync) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    if (!sync) return true;
     // The rename itself reaches the disk with the folder's entry.
-    const std::string parent = KitPath(path).parent_path().string();
+    const std::string parent = KitPath(to).parent_path().string();
     int dir = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);

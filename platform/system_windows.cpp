@@ -92,10 +92,10 @@ std::FILE* KitOpenFile(const std::string& path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
-KitFileFacts KitFileFactsOf(const std::string& path) {
+namespace {
+
+KitFileFacts FactsOf(const struct _stat64& st) {
     KitFileFacts facts;
-    struct _stat64 st;
-    if (_wstat64(Wide(path).c_str(), &st) != 0) return facts;
     facts.exists = true;
     facts.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
     facts.folder = (st.st_mode & _S_IFMT) == _S_IFDIR;
@@ -104,6 +104,18 @@ KitFileFacts KitFileFactsOf(const std::string& path) {
     facts.device = static_cast<std::uint64_t>(st.st_dev);
     facts.inode = 0;  // Windows has none in stat
     return facts;
+}
+
+}  // namespace
+
+KitFileFacts KitFileFactsOf(const std::string& path) {
+    struct _stat64 st;
+    return _wstat64(Wide(path).c_str(), &st) == 0 ? FactsOf(st) : KitFileFacts{};
+}
+
+KitFileFacts KitOpenFileFacts(int fd) {
+    struct _stat64 st;
+    return _fstat64(fd, &st) == 0 ? FactsOf(st) : KitFileFacts{};
 }
 
 int KitCreateFile(const std::string& path, bool exclusive) {
@@ -138,23 +150,50 @@ bool KitRemoveFile(const std::string& path) {
     return _wremove(Wide(path).c_str()) == 0;
 }
 
-bool KitReplaceFile(const std::string& path, const std::string& text) {
+bool KitCutFile(int fd, std::int64_t size) {
+    const errno_t error = _chsize_s(fd, size);
+    if (error) errno = error;
+    return error == 0;
+}
+
+bool KitSameFile(int fd, const std::string& path) {
+    const HANDLE opened = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION a, b;
+    if (opened == INVALID_HANDLE_VALUE || GetFileType(opened) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(opened, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // Opened for nothing but its facts, beside whoever holds it.
+    const HANDLE named =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    const bool same = GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+std::int64_t KitFilePosition(int fd) {
+    return _lseeki64(fd, 0, SEEK_CUR);
+}
+
+int KitCreateBeside(const std::string& path, std::string* temp, std::string* target) {
+    *target = path;
     // A name of our own beside the file: the process id keeps two copies of the game apart.
-    const std::string temp = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
-    int fd = KitCreateFile(temp, false);
-    if (fd < 0) return false;
-    bool ok = KitWriteAll(fd, text.data(), text.size()) && KitSyncFile(fd);
-    int err = ok ? 0 : errno;
-    if (!KitCloseFile(fd) && ok) ok = false, err = errno;
+    *temp = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    int fd = KitCreateFile(*temp, false);
+    if (fd < 0) temp->clear();
+    return fd;
+}
+
+bool KitMoveOver(const std::string& from, const std::string& to, bool sync) {
     // MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
-    if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false, err = EACCES;
-    if (!ok) {
-        KitRemoveFile(temp);
-        errno = err;
-    }
-    return ok;
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0)))
+        return true;
+    errno = EACCES;
+    return false;
 }
 
 std::vector<std::string> KitFolderEntries(const std::string& folder) {

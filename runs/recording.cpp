@@ -46,10 +46,19 @@ bool Printable(std::string_view value) {
 
 }  // namespace
 
+bool IsLanguageName(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !name.empty() && name.size() <= 64 && letter(name.front()) &&
+           std::all_of(name.begin(), name.end(), [&](char c) {
+               return letter(c) || (c >= '0' && c <= '9') || (c != 0 && std::strchr("_.@-", c) != nullptr);
+           });
+}
+
 std::string FormatRecordingHeader(const RecordingHeader& header) {
     std::string out(RecordingMagic);
     out += "\n# version " + header.version + "\n# date " + header.date + "\n# files " + header.files + "\n";
     if (header.stage > 0) out += "# stage " + std::to_string(header.stage) + "\n";
+    if (!header.lang.empty()) out += "# lang " + header.lang + "\n";
     return out;
 }
 
@@ -94,10 +103,11 @@ bool ParseRecording(std::string_view text, std::vector<HeadlessEvent>* events, R
             std::string* field = name == "version" ? &parsed.version
                                  : name == "date"  ? &parsed.date
                                  : name == "files" ? &parsed.files
+                                 : name == "lang"  ? &parsed.lang
                                                    : nullptr;
             if (!field) continue;
             std::string_view value = space == std::string_view::npos ? "" : body.substr(space + 1);
-            if (!Printable(value) || !field->empty()) {
+            if (!Printable(value) || !field->empty() || (field == &parsed.lang && !IsLanguageName(value))) {
                 *error = {line, "bad recording header line '# " + std::string(name) + "'"};
                 return false;
             }

@@ -16,9 +16,14 @@ struct RecordingHeader {
     std::string version;   // the game's version that wrote it
     std::string date;      // when the run started, UTC, ISO 8601
     std::string files;     // GameFilesDigest() of the files it was played with
+    std::string lang;      // the language its texts were drawn in ("en", "ja"); "" when not said
     // The stage whose intro the run started at (--stage); 0: the title, and no header line.
     int stage = 0;
 };
+
+// Whether `name` can be a language of a "# lang" line: letters first, then letters, digits and
+// "_.@-" ("en", "en_GB.UTF-8"), never a path.
+bool IsLanguageName(std::string_view name);
 
 // The header's lines, each ending in a newline.
 std::string FormatRecordingHeader(const RecordingHeader& header);

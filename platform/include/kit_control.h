@@ -41,8 +41,9 @@ bool KitImageSource(int handle, std::string* src);
 // The screen with everything drawn so far, 0x00RRGGBB, row by row. The pointer holds until the
 // screen's size changes, but draws made after the call reach it only through another call.
 void KitScreen(int* width, int* height, const std::uint32_t** pixels);
-// Writes that picture as an RGB PNG; false on failure.
-bool KitSaveScreenshot(const char* path);
+// Writes that picture as an RGB PNG, whole or not at all (kit_system.h); false on failure, with
+// the reason when `reason` is given.
+bool KitSaveScreenshot(const char* path, std::string* reason = nullptr);
 
 struct KitMusicInfo {
     bool current = false;  // a piece was started and not stopped or failed

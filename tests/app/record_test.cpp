@@ -1,8 +1,10 @@
 // Recorded runs: what the recorder writes, the runs folder it keeps, and the recordings the
 // readers refuse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -13,7 +15,9 @@
 #include "record.h"
 #include "recording.h"
 #include "common/run.h"
+#include "common/small_disk.h"
 #include "common/temp_dir.h"
+#include "kit_control.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +104,124 @@ TEST(RunRecorder, AFolderThatCannotBeWrittenMeansNoRecordingAndTheGameGoesOn) {
         r.Finish();
         EXPECT_EQ(r.Path(), "") << path << folder;
     }
+}
+
+// A headless kit started in a folder of its own, for the lines its Log.txt takes.
+class KitLog {
+public:
+    KitLog() {
+        home_ = fs::current_path();
+        fs::current_path(dir_.Path());
+        KitReset();
+        KitSelectBackend(KitBackend::Headless);
+        started_ = InitKit() == 0;
+    }
+    ~KitLog() {
+        KitReset();
+        fs::current_path(home_);
+    }
+    bool Started() const { return started_; }
+    // The log's lines that hold `text`; the kit is stopped first, so the log is whole.
+    std::vector<std::string> LinesWith(const std::string& text) {
+        KitReset();
+        std::vector<std::string> found;
+        for (const std::string& line : common::Lines(common::ReadFile(dir_ / "Log.txt")))
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    }
+
+private:
+    common::TempDir dir_{"kit-log"};
+    fs::path home_;
+    bool started_ = false;
+};
+
+// Key lines, one a frame from `from`, R held and let go in turn.
+void RecordFrames(RunRecorder& r, int from, int count) {
+    for (int f = from; f < from + count; ++f)
+        r.Keys(f, ((f - from) % 2 == 0 ? Down({KeyR}) : Down({})).data());
+}
+
+// A disk that fills in the middle of a run: the file goes back to the whole lines it held before
+// the write that failed, one line in the log says so, and what is left reads as a recording.
+TEST(RunRecorderOnAFullDisk, KeepsTheWholeLinesWrittenBeforeTheDiskFilled) {
+    common::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    disk.Fill(4096);
+    KitLog log;
+    ASSERT_TRUE(log.Started());
+    const fs::path path = disk / "run.txt";
+    RunRecorder r(path.string(), "", SomeHeader());
+    r.Keys(1, Down({}).data());
+    RecordFrames(r, 2, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    r.Keys(102, Down({}).data());  // no change, but the second is up: the hundred lines go out
+    const std::string kept = common::ReadFile(path);
+    ASSERT_EQ(common::Lines(kept).size(), 4u + 100u) << "the first hundred lines did not reach the disk";
+    RecordFrames(r, 103, 600);  // several kilobytes: more than the page left
+    r.Closed(703);
+    RecordFrames(r, 704, 10);  // the game plays on
+    r.Finish();
+
+    EXPECT_EQ(common::ReadFile(path), kept) << "not cut back to the lines before the failed write";
+    std::vector<HeadlessEvent> events;
+    RecordingHeader header;
+    ScriptError error;
+    ASSERT_TRUE(ParseRecording(kept, &events, &header, &error)) << error.line << ": " << error.message;
+    EXPECT_EQ(events.size(), 100u);
+    EXPECT_EQ(events.back().frame, 101);
+    const std::vector<std::string> stopped = log.LinesWith("recording stopped");
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_NE(stopped[0].find("cannot write " + path.string() + ": No space left on device"),
+              std::string::npos)
+        << stopped[0];
+    EXPECT_NE(stopped[0].find("frame 101"), std::string::npos) << stopped[0];
+    EXPECT_EQ(log.LinesWith(path.string()).size(), 2u) << "the start and the stop, nothing more";
+}
+
+// A disk full before even the header fits: no file is left, in the runs folder or at --record's
+// path, and the log has one line for it.
+TEST(RunRecorderOnAFullDisk, LeavesNoFileWhenNotEvenTheHeaderFits) {
+    common::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    disk.Fill(0);
+    for (const bool inRunsFolder : {true, false}) {
+        KitLog log;
+        ASSERT_TRUE(log.Started());
+        const fs::path runs = disk / "runs";
+        RunRecorder r(inRunsFolder ? "" : (disk / "run.txt").string(), inRunsFolder ? runs.string() : "",
+                      SomeHeader());
+        r.Keys(1, Down({}).data());
+        RecordFrames(r, 2, 50);
+        r.Closed(52);
+        r.Finish();
+        EXPECT_EQ(r.Path(), "");
+        EXPECT_FALSE(fs::exists(disk / "run.txt"));
+        EXPECT_TRUE(!fs::exists(runs) || fs::is_empty(runs)) << "a file was left in the runs folder";
+        const std::vector<std::string> lines = log.LinesWith("recording");
+        ASSERT_EQ(lines.size(), 1u) << (inRunsFolder ? "runs folder" : "--record");
+        EXPECT_NE(lines[0].find("no recording: cannot write "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
+    }
+}
+
+// --record naming a device that takes nothing: no recording, and the device itself is never
+// removed, though the game may run as root.
+TEST(RunRecorder, NeverRemovesWhatIsNotARegularFile) {
+    struct stat before;
+    ASSERT_EQ(stat("/dev/full", &before), 0);
+    {
+        KitLog log;
+        RunRecorder r("/dev/full", "", SomeHeader());
+        r.Keys(1, Down({KeyR}).data());
+        r.Finish();
+        EXPECT_EQ(r.Path(), "");
+        EXPECT_EQ(log.LinesWith("no recording: cannot write /dev/full").size(), 1u);
+    }
+    struct stat after;
+    ASSERT_EQ(stat("/dev/full", &after), 0) << "/dev/full was removed";
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
 
 TEST(RunsFolder, KeepsTheLatestTwentyRunsAndNothingElseIsTouched) {
@@ -263,6 +385,61 @@ TEST(Recording, FromOtherGameFilesPlaysWithAWarning) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(common::Lines(common::ReadFile(trace)).size(), 19u) << "frames 1 to 19, closed before 20";
+}
+
+// --play draws the texts in the language the recording names, unless --lang says otherwise; a
+// recording without the line follows the environment as before. The game runs on SDL's dummy
+// video driver until a hundred frames are traced, then is asked to close as a desktop would at
+// logout.
+TEST(Recording, PlayDrawsTheTextsInTheRecordingsLanguage) {
+    common::TempDir dir("play-lang");
+    const struct {
+        const char* name;
+        const char* langLine;
+        std::vector<std::string> options;
+        bool english;
+    } cases[] = {
+        {"english", "# lang en\n", {}, true},
+        {"english_but_lang_ja", "# lang en\n", {"--lang", "ja"}, false},
+        {"no_line", "", {}, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path rec = dir / (std::string(c.name) + ".txt");
+        const fs::path trace = dir / (std::string(c.name) + ".jsonl");
+        common::WriteFile(rec, Head + c.langLine + "2 keys R\n3 keys\n");
+        common::Command command;
+        // Closed once a hundred frames are traced, however slowly the machine runs them.
+        command.args = {"/bin/sh",
+                        "-c",
+                        "trace=$1; shift; \"$@\" & game=$!; "
+                        "until [ \"$(cat \"$trace\" 2>/dev/null | wc -l)\" -ge 100 ]; do "
+                        "kill -0 $game 2>/dev/null || exit 3; sleep 0.2; done; kill -TERM $game; wait $game",
+                        "sh",
+                        trace.string(),
+                        BRAKMOOR_GAME,
+                        "--no-record",
+                        "--play",
+                        rec.string(),
+                        "--trace",
+                        trace.string()};
+        command.args.insert(command.args.end(), c.options.begin(), c.options.end());
+        command.cwd = BRAKMOOR_ROOT_DIR;
+        command.env = {{"SDL_VIDEODRIVER", "dummy"},
+                       {"SDL_AUDIODRIVER", "dummy"},
+                       {"LANGUAGE", ""},
+                       {"LC_ALL", "C"},
+                       {"LANG", "C"},
+                       {"XDG_STATE_HOME", (dir / "state").string()},
+                       {"XDG_CONFIG_HOME", (dir / "config").string()},
+                       {"XDG_RUNTIME_DIR", dir.Path().string()}};
+        command.timeout = std::chrono::seconds(30);
+        common::RunResult run = common::RunProgram(command);
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run;
+        const std::string text = common::ReadFile(trace);
+        ASSERT_GE(common::Lines(text).size(), 100u) << c.name << ": the game did not run";
+        EXPECT_EQ(text.find("急いで甲板に上れ") == std::string::npos, c.english) << c.name;
+        EXPECT_EQ(text.find("deck") != std::string::npos, c.english) << c.name;
+    }
 }
 
 }  // namespace

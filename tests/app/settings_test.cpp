@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/small_disk.h"
 #include "common/temp_dir.h"
 #include "settings.h"
 
@@ -250,6 +251,27 @@ TEST_F(Settings, AFolderThatCannotBeWrittenKeepsTheOldFileWhole) {
     KitPresentation got;
     EXPECT_EQ(LoadSettings(path_, &got), Notes{});
     EXPECT_EQ(got, old);
+}
+
+// A full disk: the old file stays as it was, no temporary file is left, and the reason names the
+// file.
+TEST(SettingsOnAFullDisk, KeepTheOldFileWhole) {
+    common::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    const std::string path = (disk / "brakmoor" / "settings.ini").string();
+    std::string error;
+    const KitPresentation old{false, 2, KitScaling::Integer, 0, 0};
+    ASSERT_TRUE(SaveSettings(path, old, &error)) << error;
+    const std::string before = common::ReadFile(path);
+    disk.Fill(0);
+    EXPECT_FALSE(SaveSettings(path, {true, 3, KitScaling::Smooth, 1280, 960}, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(common::ReadFile(path), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(disk / "brakmoor"))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"settings.ini"});
 }
 
 TEST(SettingsPath, ConfigHomeThenHome) {

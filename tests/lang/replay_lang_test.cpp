@@ -2,6 +2,7 @@
 // a language it cannot draw is refused before any frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "common/temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The stage-1 message is drawn from frame 3 on after R at frame 2.
 constexpr const char* Frames = "8";
@@ -33,7 +36,41 @@ protected:
         return common::ReadFile(dir_ / name);
     }
 
+    // A recording's header, with the digest of the game files it runs on (no warning then).
+    std::string Header() {
+        if (digest_.empty()) {
+            // The runner's warning for a header of other files names the digest of these.
+            common::WriteFile(
+                dir_ / "probe.txt",
+                "# brakmoor recording\n# version 1\n# date 2026-12-14T03:15:02Z\n# files x\n1 close\n");
+            common::RunResult run = common::RunProgram(
+                {BRAKMOOR_REPLAY, "--input", (dir_ / "probe.txt").string()}, BRAKMOOR_ROOT_DIR);
+            const std::string mark = "these are ";
+            std::size_t at = run.err.find(mark);
+            EXPECT_NE(at, std::string::npos) << run;
+            if (at != std::string::npos)
+                digest_ = run.err.substr(at + mark.size(), run.err.find(')', at) - at - mark.size());
+        }
+        return "# brakmoor recording\n# version 1\n# date 2026-12-14T03:15:02Z\n# files " + digest_ + "\n";
+    }
+
+    std::string TraceOf(const fs::path& rec, const std::string& name, const std::vector<std::string>& options,
+                        common::RunResult* result = nullptr) {
+        const fs::path trace = dir_ / (name + ".jsonl");
+        std::vector<std::string> args = {BRAKMOOR_REPLAY, "--frames", Frames,        "--input",
+                                         rec.string(),    "--trace",  trace.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        common::RunResult run = common::RunProgram(args, BRAKMOOR_ROOT_DIR);
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run;
+        if (result)
+            *result = run;
+        else
+            EXPECT_EQ(run.err, "") << name;
+        return common::ReadFile(trace);
+    }
+
     common::TempDir dir_{"replay-language"};
+    std::string digest_;
 };
 
 TEST_F(ReplayLanguage, EnvironmentIsIgnoredAndLangChoosesTheTexts) {
@@ -74,6 +111,53 @@ TEST_F(ReplayLanguage, LanguageItCannotDrawIsRefusedBeforeAnyFrame) {
                       : "",
                   "")
             << c.message;
+    }
+}
+
+// A recording names the language its player saw; the runner draws it unless --lang says
+// otherwise. One without the line is drawn as before, in the game's own texts.
+TEST_F(ReplayLanguage, RecordingIsDrawnInItsOwnLanguage) {
+    const std::string own = Trace("own.jsonl", {});
+    const std::string en = Trace("en.jsonl", {"--lang", "en"});
+    ASSERT_NE(own, en);
+    const struct {
+        const char* name;
+        const char* langLine;  // "" for none
+        std::vector<std::string> options;
+        const std::string& expected;
+    } cases[] = {
+        {"no_line", "", {}, own},
+        {"english", "# lang en\n", {}, en},
+        {"japanese", "# lang ja\n", {}, own},
+        {"english_but_lang_ja", "# lang en\n", {"--lang", "ja"}, own},
+        {"japanese_but_lang_en", "# lang ja\n", {"--lang", "en"}, en},
+    };
+    for (const auto& c : cases) {
+        const fs::path rec = dir_ / (std::string(c.name) + ".txt");
+        common::WriteFile(rec, Header() + c.langLine + "2 keys R\n3 keys\n");
+        EXPECT_EQ(TraceOf(rec, c.name, c.options), c.expected) << c.name;
+    }
+}
+
+TEST_F(ReplayLanguage, RecordingInALanguageWithoutTranslationIsDrawnInTheOwnTexts) {
+    const fs::path rec = dir_ / "fr.txt";
+    common::WriteFile(rec, Header() + "# lang fr\n2 keys R\n3 keys\n");
+    common::RunResult run;
+    EXPECT_EQ(TraceOf(rec, "fr", {}, &run), Trace("own.jsonl", {}));
+    EXPECT_NE(run.err.find("warning: " + rec.string() + " was played in 'fr', which has no translation here"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(ReplayLanguage, RecordingWhoseLanguageIsAPathIsRefused) {
+    for (const char* lang : {"../../etc", "/tmp/x", "en/../../x", "1en"}) {
+        const fs::path rec = dir_ / "bad.txt";
+        common::WriteFile(rec, Header() + "# lang " + lang + "\n2 keys R\n3 keys\n");
+        common::RunResult run = common::RunProgram(
+            {BRAKMOOR_REPLAY, "--frames", Frames, "--input", rec.string()}, BRAKMOOR_ROOT_DIR);
+        EXPECT_EQ(run.exitCode, 2) << lang << ": " << run;
+        EXPECT_NE(run.err.find(rec.string() + ":5: bad recording header line '# lang'"), std::string::npos)
+            << run.err;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
 #include "common/run.h"
+#include "common/small_disk.h"
 #include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -348,6 +350,60 @@ TEST_F(Replay, UnwritableOutputFailsTheRun) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("--state: cannot write " + Path("no/such/dir/s.json")), std::string::npos)
         << run.err;
+}
+
+// Every output of the runner into a full disk, with nothing or one page left: exit 1, one line
+// naming the file and why, and the file as it was (here an old one that stays whole).
+TEST(ReplayOnAFullDisk, FailsNamingTheFileAndKeepsTheOldOne) {
+    common::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    // Frame 200 is in play: its draw list and picture are many kilobytes, the trace more; the
+    // state fits in a page.
+    const std::string script = (disk / "in.txt").string();
+    common::WriteFile(script, "2 keys R\n3 keys\n");
+    const struct {
+        std::string option, value;  // the value's file name goes into the small disk
+        bool overAPage;
+    } outputs[] = {{"--trace", "trace.jsonl", true},
+                   {"--draws", "200:draws.json", true},
+                   {"--screenshot", "200:shot.png", true},
+                   {"--state", "200:state.json", false}};
+    auto fileOf = [&](const std::string& value) { return disk / value.substr(value.find(':') + 1); };
+    auto run = [&](const std::string& option, const std::string& value) {
+        const std::string frame =
+            value.find(':') == std::string::npos ? "" : value.substr(0, value.find(':') + 1);
+        return common::RunProgram(
+            {BRAKMOOR_REPLAY, "--frames", "200", "--input", script, option, frame + fileOf(value).string()});
+    };
+    for (const auto& o : outputs) {
+        RunResult sized = run(o.option, o.value);
+        ASSERT_EQ(sized.exitCode, 0) << o.option << ": " << sized;
+        EXPECT_EQ(fs::file_size(fileOf(o.value)) > 4096u, o.overAPage) << o.option;
+        common::WriteFile(fileOf(o.value), "an earlier run's output\n");
+    }
+    for (const std::uint64_t free : {std::uint64_t{4096}, std::uint64_t{0}}) {
+        disk.Fill(free);
+        for (const auto& o : outputs) {
+            if (free > 0 && !o.overAPage) continue;
+            SCOPED_TRACE(o.option + " with " + std::to_string(free) + " bytes free");
+            RunResult failed = run(o.option, o.value);
+            EXPECT_EQ(failed.exitCode, 1) << failed;
+            ASSERT_EQ(Lines(failed.err).size(), 1u) << failed.err;
+            EXPECT_EQ(failed.err, "brakmoor-replay: " + o.option + ": cannot write " +
+                                      fileOf(o.value).string() + ": No space left on device\n");
+            EXPECT_EQ(common::ReadFile(fileOf(o.value)), "an earlier run's output\n");
+            EXPECT_EQ(disk.Free(), free) << "a temporary file was left";
+        }
+    }
+}
+
+// The usage into a device that takes nothing: exit 1, as for any output that cannot be written.
+TEST(ReplayOnAFullDisk, HelpIntoDevFullFails) {
+    common::Command command;
+    command.args = {"/bin/sh", "-c", "exec \"$0\" --help > /dev/full", BRAKMOOR_REPLAY};
+    RunResult run = common::RunProgram(command);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_EQ(run.err, "brakmoor-replay: cannot write the standard output: No space left on device\n");
 }
 
 }  // namespace

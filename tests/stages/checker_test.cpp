@@ -11,6 +11,7 @@
 
 #include "checker_run.h"
 #include "common/run.h"
+#include "common/small_disk.h"
 #include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,89 @@ TEST_F(MapPicture, UnwritableOutputIsRefused) {
         RunCheckerMerged({"--map", "12", (dir_ / "no" / "such" / "map.png").string(), dir_.string()});
     EXPECT_EQ(run.exit, 2) << run.output;
     EXPECT_NE(run.output.find("brakmoor-stages: cannot write"), std::string::npos) << run.output;
+}
+
+// The checker's outputs where the disk is full: exit 2 with one line naming what could not be
+// written, and nothing cut left behind: a redirected report is taken back out of its file, and a
+// map that does not fit leaves the old picture.
+struct FullDiskOutput {
+    const char* name;
+    std::vector<std::string> args;  // "@out" is the output file; a "> @out" pair redirects to it
+    const char* says;
+};
+
+const FullDiskOutput FullDiskOutputs[] = {
+    {"json_report",
+     {"--json", BRAKMOOR_ROOT_DIR, ">", "@out"},
+     "cannot write the report to the standard output"},
+    {"text_report", {BRAKMOOR_ROOT_DIR, ">", "@out"}, "cannot write the standard output"},
+    {"map", {"--map", "12", "@out", BRAKMOOR_ROOT_DIR}, "cannot write @out"},
+};
+
+common::RunResult RunCheckerInto(const FullDiskOutput& c, const std::string& out) {
+    std::vector<std::string> args;
+    std::string redirect;
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+        if (c.args[i] == ">") {
+            redirect = c.args[++i] == "@out" ? out : c.args[i];
+            continue;
+        }
+        args.push_back(c.args[i] == "@out" ? out : c.args[i]);
+    }
+    common::Command command;
+    if (redirect.empty()) {
+        command.args = {BRAKMOOR_STAGES};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+    } else {
+        // The shell opens the file, as a user's redirection does.
+        command.args = {"/bin/sh", "-c",     "out=$1; shift; exec \"$@\" > \"$out\"",
+                        "sh",      redirect, BRAKMOOR_STAGES};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+    }
+    return common::RunProgram(command);
+}
+
+void ExpectRefused(const FullDiskOutput& c, const common::RunResult& run, const std::string& out) {
+    EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run;
+    std::string says = c.says;
+    if (std::size_t at = says.find("@out"); at != std::string::npos) says.replace(at, 4, out);
+    ASSERT_EQ(common::Lines(run.err).size(), 1u) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("brakmoor-stages: " + says, 0), 0u) << c.name << ": " << run.err;
+}
+
+TEST(CheckerOnAFullDisk, FailsWithOneLineAndLeavesNoCutOutput) {
+    common::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    // Each output is larger than a page, so a disk with 4 KB left fills in the middle of it.
+    for (const FullDiskOutput& c : FullDiskOutputs) {
+        const std::string out = (disk / (std::string(c.name) + ".sized")).string();
+        common::RunResult run = RunCheckerInto(c, out);
+        ASSERT_LE(run.exitCode, 1) << c.name << ": " << run;
+        EXPECT_GT(fs::file_size(out), 4096u) << c.name;
+        fs::remove(out);
+    }
+    // The map's old file stays; a redirection empties its file before the checker starts.
+    const std::string old = "the map of an earlier run\n";
+    auto isMap = [](const FullDiskOutput& c) { return std::string(c.args[0]) == "--map"; };
+    for (const FullDiskOutput& c : FullDiskOutputs) common::WriteFile(disk / c.name, isMap(c) ? old : "");
+    for (const std::uint64_t free : {std::uint64_t{4096}, std::uint64_t{0}}) {
+        disk.Fill(free);
+        for (const FullDiskOutput& c : FullDiskOutputs) {
+            SCOPED_TRACE(std::to_string(free) + " bytes free");
+            const std::string out = (disk / c.name).string();
+            ExpectRefused(c, RunCheckerInto(c, out), out);
+            EXPECT_EQ(common::ReadFile(out), isMap(c) ? old : "") << c.name;
+            EXPECT_EQ(disk.Free(), free) << c.name << ": a temporary file was left";
+        }
+    }
+}
+
+// A report into a device that takes nothing fails the same way, with no mount needed.
+TEST(CheckerOnAFullDisk, ReportIntoDevFullFails) {
+    for (const FullDiskOutput& c : FullDiskOutputs) {
+        if (std::string(c.args[0]) == "--map") continue;
+        ExpectRefused(c, RunCheckerInto(c, "/dev/full"), "/dev/full");
+    }
 }
 
 }  // namespace

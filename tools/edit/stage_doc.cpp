@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "checker.h"
+#include "kit_system.h"
 
 namespace {
 
@@ -65,34 +66,12 @@ bool ReadBytes(const std::string& path, std::string* bytes) {
     return ok;
 }
 
-// Through a temporary file beside it, so that the file is at every moment either the old one or
-// the new one whole.
+// Through a temporary file beside it (KitReplaceFile), so that the file is at every moment either
+// the old one or the new one whole, with the usual permissions for files anyone who plays reads.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string* error) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    const int saved = errno;
-    ok = close(fd) == 0 && ok;
-    // The game's files are read by anyone who plays: the usual permissions, not mkstemp's 0600.
-    ok = ok && chmod(temp.c_str(), 0644) == 0;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    if (KitReplaceFile(path, text)) return true;
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 bool WriteLayers(const Board& board, int stage, const std::string& dir, bool onlyChanged,

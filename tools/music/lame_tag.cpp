@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "kit_system.h"
+
 namespace music {
 namespace {
 
@@ -51,9 +53,12 @@ bool AddGaplessTrim(const std::string& path, int before, int after, std::string*
     unsigned crc = Crc16(b.data(), lame + 34);
     b[lame + 34] = static_cast<unsigned char>(crc >> 8);
     b[lame + 35] = static_cast<unsigned char>(crc & 0xFF);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return out.good() ? true : (*error = "cannot write the file", false);
+    // Rewritten beside itself and renamed over: a full disk leaves the MP3 as it was.
+    std::string reason;
+    if (!KitWriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                           &reason))
+        return *error = "cannot write the file: " + reason, false;
+    return true;
 }
 
 }  // namespace music

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kit_system.h"
+
 namespace music {
 
 // 2^x from a Taylor series of e^(x ln 2) on the fraction; libm's pow may differ between systems.
@@ -316,21 +318,19 @@ Audio Render(const Score& score) {
 }
 
 bool WriteWav(const std::string& path, const Audio& audio) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    std::string wav;
     auto u32 = [&](std::uint32_t v) {
-        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-        std::fwrite(b, 1, 4, f);
+        for (int shift = 0; shift < 32; shift += 8) wav += static_cast<char>(v >> shift & 0xFF);
     };
     auto u16 = [&](std::uint16_t v) {
-        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-        std::fwrite(b, 1, 2, f);
+        wav += static_cast<char>(v & 0xFF);
+        wav += static_cast<char>(v >> 8);
     };
     std::uint32_t bytes = static_cast<std::uint32_t>(audio.samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
+    wav.reserve(44 + bytes);
+    wav += "RIFF";
     u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
+    wav += "WAVEfmt ";
     u32(16);
     u16(1);  // PCM
     u16(2);
@@ -338,10 +338,11 @@ bool WriteWav(const std::string& path, const Audio& audio) {
     u32(kSampleRate * 4);
     u16(4);
     u16(16);
-    std::fwrite("data", 1, 4, f);
+    wav += "data";
     u32(bytes);
     for (std::int16_t s : audio.samples) u16(static_cast<std::uint16_t>(s));
-    return std::fclose(f) == 0;
+    // Whole or not at all: a full disk leaves no cut WAV for the encoder to take.
+    return KitWriteWholeFile(path, wav, nullptr);
 }
 
 }  // namespace music

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "kit_system.h"
 
 void Canvas::rect(int x, int y, int rw, int rh, Rgb c) {
     for (int j = y; j < y + rh; ++j)
@@ -223,22 +227,68 @@ SDL_Surface* ToSurface(const Canvas& c) {
     return s;
 }
 
+// SDL's writers into a string, so that a picture reaches the disk whole or not at all. The BMP
+// writer seeks back to fill in its header, so the stream keeps a position.
+SDL_RWops* StringWriter(std::string* bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = bytes;
+    rw->hidden.unknown.data2 = nullptr;  // the position
+    rw->size = [](SDL_RWops* rw) -> Sint64 {
+        return static_cast<std::string*>(rw->hidden.unknown.data1)->size();
+    };
+    rw->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        auto* s = static_cast<std::string*>(rw->hidden.unknown.data1);
+        Sint64 at = reinterpret_cast<std::intptr_t>(rw->hidden.unknown.data2);
+        at = (whence == RW_SEEK_SET   ? 0
+              : whence == RW_SEEK_CUR ? at
+                                      : static_cast<Sint64>(s->size())) +
+             offset;
+        if (at < 0) return SDL_SetError("seek before the start");
+        rw->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(at));
+        return at;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+        auto* s = static_cast<std::string*>(rw->hidden.unknown.data1);
+        std::size_t at = static_cast<std::size_t>(reinterpret_cast<std::intptr_t>(rw->hidden.unknown.data2));
+        const std::size_t n = size * count;
+        if (s->size() < at + n) s->resize(at + n);
+        std::memcpy(s->data() + at, data, n);
+        rw->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(at + n));
+        return count;
+    };
+    rw->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    return rw;
+}
+
+bool WriteSurface(const Canvas& c, const std::string& path, bool png) {
+    SDL_Surface* s = ToSurface(c);
+    if (!s) return false;
+    std::string bytes;
+    SDL_RWops* rw = StringWriter(&bytes);
+    bool ok = rw && (png ? IMG_SavePNG_RW(s, rw, 1) : SDL_SaveBMP_RW(s, rw, 1)) == 0;
+    SDL_FreeSurface(s);
+    std::string reason;
+    if (ok && !KitWriteWholeFile(path, bytes, &reason)) {
+        SDL_SetError("%s", reason.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 // A 24-bit BMP. SDL leaves the resolution fields at 0 where the pictures in graphic/ were first
 // written with 72 dpi; nothing reads them, and the pixels are the same.
 bool WriteBmp(const Canvas& c, const std::string& path) {
-    SDL_Surface* s = ToSurface(c);
-    if (!s) return false;
-    bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    return WriteSurface(c, path, false);
 }
 
 bool WritePng(const Canvas& c, const std::string& path) {
-    SDL_Surface* s = ToSurface(c);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    return WriteSurface(c, path, true);
 }

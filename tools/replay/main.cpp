@@ -24,13 +24,6 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "brakmoor-replay: %s\n", message.c_str());
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    std::FILE* file = KitOpenFile(path, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,20 +38,14 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(ReplayUsage(), stdout);
+        if (std::string reason; !KitStdoutWritten(&reason)) {
+            Complain("cannot write the standard output: " + reason);
+            return kExitWriteFailed;
+        }
         return 0;
     }
-    // Without --lang the environment is not read: traces and pictures are the same everywhere.
-    if (!options.language.empty()) {
-        const std::string folder = KitLocaleFolder();
-        if (KitChooseLanguage(options.language.c_str(), folder).empty() &&
-            !KitLanguageNames(options.language.c_str()).empty()) {
-            Complain("--lang: no translation for '" + options.language + "' " +
-                     (folder.empty() ? "(no locale folder beside the program)" : "in " + folder));
-            return kExitBadArguments;
-        }
-    }
-
     std::vector<HeadlessEvent> events;
+    RecordingHeader header;
     if (!options.input.empty()) {
         std::string text, reason;
         if (!ReadScriptFile(options.input, &text, &reason)) {
@@ -66,7 +53,6 @@ int main(int argc, char** argv) {
             return kExitBadArguments;
         }
         ScriptError scriptError;
-        RecordingHeader header;
         if (!ParseRecording(text, &events, &header, &scriptError)) {
             Complain(options.input + ":" + std::to_string(scriptError.line) + ": " + scriptError.message);
             return kExitBadArguments;
@@ -82,17 +68,35 @@ int main(int argc, char** argv) {
             if (!warning.empty()) Complain(warning);
         }
     }
-
-    std::FILE* trace = nullptr;
-    if (!options.trace.empty()) {
-        trace = KitOpenFile(options.trace, "wb");
-        if (!trace) {
-            Complain("--trace: cannot write " + options.trace + ": " + std::strerror(errno));
+    // Without --lang the environment is not read: traces and pictures are the same everywhere.
+    // A recording is drawn in the language it was played in.
+    if (!options.language.empty()) {
+        const std::string folder = KitLocaleFolder();
+        if (KitChooseLanguage(options.language.c_str(), folder).empty() &&
+            !KitLanguageNames(options.language.c_str()).empty()) {
+            Complain("--lang: no translation for '" + options.language + "' " +
+                     (folder.empty() ? "(no locale folder beside the program)" : "in " + folder));
             return kExitBadArguments;
         }
+    } else if (!header.lang.empty()) {
+        if (KitChooseLanguage(header.lang.c_str(), KitLocaleFolder()).empty() &&
+            !KitLanguageNames(header.lang.c_str()).empty())
+            Complain("warning: " + options.input + " was played in '" + header.lang +
+                     "', which has no translation here: the game's own texts are drawn");
     }
 
-    bool traceFailed = false;
+    // Written beside its place and put there at the end: a run cut short by a full disk leaves
+    // the old trace, never a shorter one.
+    KitOutputFile traceFile;
+    KitOutputFile* trace = nullptr;
+    if (!options.trace.empty()) {
+        if (!traceFile.Open(options.trace)) {
+            Complain("--trace: cannot write " + options.trace + ": " + traceFile.Reason());
+            return kExitBadArguments;
+        }
+        trace = &traceFile;
+    }
+
     std::vector<std::string> failures;
     int lastFrame = 0;
     auto hook = [&](int frame) {
@@ -102,21 +106,19 @@ int main(int argc, char** argv) {
         if (!trace && !wantState && options.draws.empty() && options.screenshots.empty()) return;
 
         FrameFacts facts = GatherFrameFacts(frame);
-        if (trace && !traceFailed) {
-            std::string line = TraceLineJson(facts, game, KitFrameDraws());
-            traceFailed = std::fwrite(line.data(), 1, line.size(), trace) != line.size();
-        }
+        if (trace) trace->Write(TraceLineJson(facts, game, KitFrameDraws()));
+        std::string reason;
         for (const FrameFile& f : options.states) {
-            if (f.frame == frame && !WriteWholeFile(f.path, StateJson(facts, game)))
-                failures.push_back("--state: cannot write " + f.path);
+            if (f.frame == frame && !KitWriteWholeFile(f.path, StateJson(facts, game), &reason))
+                failures.push_back("--state: cannot write " + f.path + ": " + reason);
         }
         for (const FrameFile& f : options.draws) {
-            if (f.frame == frame && !WriteWholeFile(f.path, DrawsJson(KitFrameDraws())))
-                failures.push_back("--draws: cannot write " + f.path);
+            if (f.frame == frame && !KitWriteWholeFile(f.path, DrawsJson(KitFrameDraws()), &reason))
+                failures.push_back("--draws: cannot write " + f.path + ": " + reason);
         }
         for (const FrameFile& f : options.screenshots) {
-            if (f.frame == frame && !KitSaveScreenshot(f.path.c_str()))
-                failures.push_back("--screenshot: cannot write " + f.path);
+            if (f.frame == frame && !KitSaveScreenshot(f.path.c_str(), &reason))
+                failures.push_back("--screenshot: cannot write " + f.path + ": " + reason);
         }
     };
 
@@ -130,10 +132,8 @@ int main(int argc, char** argv) {
     game.startStage = options.stage;
     int result = GameMain();
 
-    if (trace) {
-        if (std::fclose(trace) != 0) traceFailed = true;
-        if (traceFailed) failures.push_back("--trace: cannot write " + options.trace);
-    }
+    if (trace && !trace->Commit())
+        failures.push_back("--trace: cannot write " + options.trace + ": " + trace->Reason());
     if (result != 0) {
         Complain("the kit could not start (exit code " + std::to_string(result) + ")");
         return kExitWriteFailed;

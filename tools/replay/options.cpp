@@ -37,7 +37,8 @@ const char* ReplayUsage() {
            "  --draws N:FILE       the drawing calls of frame N, as a JSON array\n"
            "  --screenshot N:FILE  the picture presented at the end of frame N, as PNG\n"
            "  --lang LANG          draw the game's texts in LANG (en; ja, the game's own,\n"
-           "                       is the default whatever the environment says)\n"
+           "                       is the default whatever the environment says, unless\n"
+           "                       a recording names its own)\n"
            "  --stage N            start at stage N's intro (1 to 12) with that stage's\n"
            "                       added time alone and no key, as brakmoor --stage does;\n"
            "                       a recording made so starts there by itself\n"
@@ -45,7 +46,9 @@ const char* ReplayUsage() {
            "\n"
            "--state, --draws and --screenshot may be given more than once.\n"
            "Exit status: 0 after a run; 1 if the kit could not start or an output\n"
-           "could not be written; 2 for bad arguments or a bad input script.\n";
+           "could not be written during the run (each is put in place only when whole);\n"
+           "2 for bad arguments, a bad input script or a trace file that cannot be\n"
+           "created before the run.\n";
 }
 
 bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions* options, std::string* error) {

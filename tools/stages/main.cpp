@@ -3,10 +3,12 @@
 //                                            the twelve stages (or stage N) of the game folder DIR
 //   brakmoor-stages --file FILE...           single layer files, format only
 //   brakmoor-stages --map STAGE OUT.png [DIR] a picture of the whole stage with its shortest route
-// Exit: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.
+// Exit: 0 all sound, 1 something is not, 2 bad arguments, unreadable input or an output that
+// cannot be written.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker.h"
@@ -27,7 +29,8 @@ const char* const Usage =
     "item scripts). --map draws stage STAGE with its shortest route and its traps into OUT.png.\n"
     "--explore also plays every stage blind, seeing only the lit window; --seeds N plays N runs\n"
     "with ties broken at random. --json writes the report as one JSON object instead.\n"
-    "Exit status: 0 all sound, 1 something is not, 2 bad arguments or unreadable input.\n";
+    "Exit status: 0 all sound, 1 something is not, 2 bad arguments, unreadable input or an output\n"
+    "that cannot be written (a full disk).\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "brakmoor-stages: %s\n", message.c_str());
@@ -99,7 +102,11 @@ int RunStages(const std::string& dir, int only, bool explore, int seeds, bool js
     }
     bool gameSound = routeGame.sound && (!explore || report.verdict.sound);
     if (json) {
-        std::fputs(JsonReport(checks, &route, explore ? &report : nullptr).c_str(), stdout);
+        // In one piece: a redirection to a full disk is left as it was, not with half a report.
+        std::string reason;
+        if (!KitWriteStdoutWhole(JsonReport(checks, &route, explore ? &report : nullptr), &reason)) {
+            return Fail("cannot write the report to the standard output: " + reason);
+        }
         return bad.empty() && gameSound ? ExitSound : ExitNotSound;
     }
     if (explore) {
@@ -163,12 +170,7 @@ int RunMap(int stage, const std::string& out, const std::string& dir) {
     return check.verdict.sound ? ExitSound : ExitNotSound;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    KitSelectBackend(KitBackend::Headless);
-    std::vector<std::string> args = KitArguments(argc, argv);
-    if (!args.empty()) args.erase(args.begin());
+int Run(std::vector<std::string> args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(Usage, stdout);
         return ExitSound;
@@ -222,4 +224,18 @@ int main(int argc, char** argv) {
         return Fail("--seeds goes with --explore");
     }
     return RunStages(dir.empty() ? "." : dir, only, explore, seeds, json);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    KitSelectBackend(KitBackend::Headless);
+    const long long mark = KitStdoutMark();
+    std::vector<std::string> args = KitArguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
+    const int code = Run(std::move(args));
+    // A report into a full disk would be cut: it goes, and the run is an error whatever its verdict.
+    if (std::string reason; !KitStdoutWritten(&reason, mark)) {
+        return Fail("cannot write the standard output: " + reason);
+    }
+    return code;
 }

@@ -231,10 +231,11 @@ bool DrawStageMap(const StageCheck& check, const std::string& gameDir, const std
     DrawFormattedText(PanelX, line += 22, check.verdict.sound ? white : MakeColor(255, 80, 80), "%s",
                       check.verdict.sound ? "sound" : "NOT SOUND");
 
-    bool saved = KitSaveScreenshot(out.c_str());
+    std::string reason;
+    bool saved = KitSaveScreenshot(out.c_str(), &reason);
     EndKit();
     if (!saved) {
-        *error = "cannot write " + outPath;
+        *error = "cannot write " + outPath + ": " + reason;
         return false;
     }
     return true;
