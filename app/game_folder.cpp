@@ -48,14 +48,13 @@ bool EnterGameFolder(std::string* lookedIn) {
         const bool installed = InstalledFiles(KitPath(program), &share);
         looked += ", " + KitPathText(share);
         if (installed) return Enter(share);
-#if defined(BRAKMOOR_BUILD_DIR) && defined(BRAKMOOR_SOURCE_DIR)
-        // Only a program still in its own build tree may look into the checkout: an installed
-        // copy must never reach into a path of the machine that built it.
-        if (fs::equivalent(KitPath(program), KitPath(BRAKMOOR_BUILD_DIR), ec)) {
-            looked += std::string(", ") + BRAKMOOR_SOURCE_DIR;
-            if (HoldsGameFiles(BRAKMOOR_SOURCE_DIR)) return Enter(BRAKMOOR_SOURCE_DIR);
+        // Only a program still in its build tree may look into the checkout, which the build
+        // names in a file beside it: nothing of the building machine is compiled into the
+        // program, and an installed copy, with no such file, never reaches out.
+        if (const std::string checkout = KitBuildCheckout(); !checkout.empty()) {
+            looked += ", " + checkout;
+            if (HoldsGameFiles(KitPath(checkout))) return Enter(KitPath(checkout));
         }
-#endif
     }
     if (lookedIn) *lookedIn = looked;
     return false;

@@ -32,9 +32,17 @@ if(commitTime)
 endif()
 string(TIMESTAMP BRAKMOOR_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP BRAKMOOR_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP BRAKMOOR_SOURCE_DATE_EPOCH "%s" UTC)
 if(commitTime)
   unset(ENV{SOURCE_DATE_EPOCH})
 endif()
+# cpack stamps the files in the package with SOURCE_DATE_EPOCH when it is set: the same time,
+# so the same bytes, whenever and by whomever the package is made.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake.in ${CMAKE_BINARY_DIR}/packaging/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack_options.cmake)
+# Folders made by the install step get these whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # --- Icon, drawn as text in packaging/icon.txt and scaled here to each size ---
 add_executable(brakmoor-make-icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp)
@@ -82,9 +90,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/br
 install(TARGETS brakmoor RUNTIME DESTINATION games)
 # Level designers' tools run in their own working folder; they go along for them. The editor has
 # no menu entry: it is started on a folder of stages from a terminal.
+# brakmoor-package-files builds all the package holds and nothing else (no tests), for packing
+# with CMAKE_SKIP_INSTALL_ALL_DEPENDENCY as tests/e2e/package.sh does.
+add_custom_target(brakmoor-package-files)
+add_dependencies(brakmoor-package-files brakmoor brakmoor-icons brakmoor-man)
+if(TARGET brakmoor-translations)
+  add_dependencies(brakmoor-package-files brakmoor-translations)
+endif()
 foreach(tool brakmoor-replay brakmoor-stages brakmoor-edit)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION games)
+    add_dependencies(brakmoor-package-files ${tool})
   endif()
 endforeach()
 # A stripped install (cpack, cmake --install --strip) also drops the compilers' .comment and

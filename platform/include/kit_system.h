@@ -121,3 +121,6 @@ std::int64_t KitMonotonicNs();
 // The folder holding the running program itself (not the one it was started from), even when
 // it was started through a link or found on PATH; "" when the system does not say.
 std::string KitProgramFolder();
+// The checkout a program still in its build tree was built from, as the build names it in
+// brakmoor-checkout.txt beside the program; "" elsewhere (an installed copy has no such file).
+std::string KitBuildCheckout();

@@ -17,6 +17,74 @@ deb=$(ls "$WORK"/pkg/*.deb 2>/dev/null | head -n1)
 e2e_log "built $(basename "$deb")"
 version=$(dpkg-deb -f "$deb" Version)
 
+# --- Built again, bit for bit ---
+# The same sources built in another folder (two levels deeper, the build folder outside the
+# sources), minutes later, by another user, give the same .deb byte for byte. The umask stays
+# 022, as dpkg-buildpackage sets it: cpack gives its own files and folders the umask's modes.
+# The first package is this build's own when it was built plainly (as setup.sh and CI build);
+# a build through a compiler launcher or with sanitizers gets a plain one of its own first.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+epoch=$(sed -n 's/.*SOURCE_DATE_EPOCH} \([0-9][0-9]*\)).*/\1/p' "$BUILD_DIR/packaging/cpack_options.cmake")
+[ -n "$epoch" ] || fail "no SOURCE_DATE_EPOCH in $BUILD_DIR/packaging/cpack_options.cmake"
+copy_sources() {
+    mkdir -p "$1"
+    if git -C "$REPO" rev-parse --git-dir >/dev/null 2>&1; then
+        (cd "$REPO" && git ls-files -z --cached --others --exclude-standard |
+            tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$1" -xf -
+    else
+        tar -C "$REPO" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$1" -xf -
+    fi
+}
+# The first build's compilers and flags, for the others.
+build_type=$(cache_value CMAKE_BUILD_TYPE) cc=$(cache_value CMAKE_C_COMPILER) cxx=$(cache_value CMAKE_CXX_COMPILER)
+cflags=$(cache_value CMAKE_C_FLAGS) cxxflags=$(cache_value CMAKE_CXX_FLAGS) ldflags=$(cache_value CMAKE_EXE_LINKER_FLAGS)
+maintainer=$(cache_value BRAKMOOR_MAINTAINER) url=$(cache_value BRAKMOOR_SCREENSHOT_URL)
+# Configures and builds what the package holds from sources $1 in $2, and packs it into $3.
+build_package() {
+    SOURCE_DATE_EPOCH=$epoch cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE="$build_type" \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_FLAGS="$cflags" \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        -DBRAKMOOR_MAINTAINER="$maintainer" -DBRAKMOOR_SCREENSHOT_URL="$url" \
+        -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
+        cmake --build "$2" -j2 --target brakmoor-package-files &&
+        (cd "$2" && cpack -G DEB -B "$3")
+}
+first=$deb
+if [ -n "$(cache_value CMAKE_CXX_COMPILER_LAUNCHER)" ] || [ "$(cache_value BRAKMOOR_SANITIZE)" = ON ]; then
+    copy_sources "$WORK/first/src"
+    build_package "$WORK/first/src" "$WORK/first/src/build" "$WORK/first/pkg" >"$WORK/first.log" 2>&1 ||
+        fail "the plain build for comparison failed: $(tail -n 20 "$WORK/first.log")"
+    first=$(ls "$WORK"/first/pkg/*.deb)
+fi
+again=$WORK/again
+copy_sources "$again/one/two/brakmoor"
+mkdir -p "$again/build" "$again/pkg"
+as_other=()
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    chmod 711 "$WORK"
+    chown -R nobody: "$again"
+    as_other=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$again")
+fi
+export -f build_package
+export epoch build_type cc cxx cflags cxxflags ldflags maintainer url
+"${as_other[@]}" bash -c 'umask 022; build_package "$@"' bash "$again/one/two/brakmoor" "$again/build" "$again/pkg" \
+    >"$WORK/again.log" 2>&1 || fail "the second build failed: $(tail -n 20 "$WORK/again.log")"
+second=$(ls "$again"/pkg/*.deb)
+if ! cmp -s "$first" "$second"; then
+    # What differs: the members, the files' modes, owners and times, and the files' contents.
+    for n in 1 2; do
+        d=$([ $n = 1 ] && echo "$first" || echo "$second")
+        mkdir -p "$WORK/cmp$n"
+        ar tv "$d" >"$WORK/cmp$n.members"
+        for member in control data; do ar p "$d" $member.tar.gz | tar tvzf - >>"$WORK/cmp$n.members"; done
+        dpkg-deb -R "$d" "$WORK/cmp$n/root" >/dev/null 2>&1
+    done
+    command -v diffoscope >/dev/null && diffoscope "$first" "$second" >"$WORK/diffoscope.txt" 2>&1
+    fail "two builds of the same sources give different packages ($first, $second): \
+$(diff "$WORK/cmp1.members" "$WORK/cmp2.members" | head -n 10) $(diff -rq "$WORK/cmp1/root" "$WORK/cmp2/root" | head -n 10)"
+fi
+e2e_log "built again in another folder by ${as_other:+another user, }later: the same $(wc -c <"$second") bytes"
+
 # --- Control data ---
 [ "$(dpkg-deb -f "$deb" Package)" = brakmoor ] || fail "the package is not named brakmoor"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"
@@ -54,6 +122,12 @@ e2e_log "lintian: no error, no warning"
 
 root=$WORK/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+# No path of the building machine in anything packaged: the checkout and the build folder.
+for folder in "$REPO" "$BUILD_DIR"; do
+    leaks=$(grep -rlaF "$folder" "$root" || true)
+    [ -z "$leaks" ] || fail "the package holds the build's path $folder in: $leaks"
+done
+[ ! -e "$root/usr/games/brakmoor-checkout.txt" ] || fail "the package holds the build tree's brakmoor-checkout.txt"
 
 # --- The desktop entry and the AppStream data ---
 desktop=$root/usr/share/applications/$id.desktop

@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "game.h"
 #include "kit_control.h"
+#include "kit_system.h"
 #include "verdict.h"
 
 extern char** environ;
@@ -52,12 +53,9 @@ fs::path GameFiles(const fs::path& dir) {
     const fs::path exe = ProgramFolder();
     const fs::path share = exe.parent_path() / "share" / "brakmoor";
     if (HasPictures(share)) return share;
-#if defined(BRAKMOOR_BUILD_DIR) && defined(BRAKMOOR_SOURCE_DIR)
     // Only a program still in its build tree may look into the checkout.
-    std::error_code ec;
-    if (fs::equivalent(exe, BRAKMOOR_BUILD_DIR, ec) && HasPictures(BRAKMOOR_SOURCE_DIR))
-        return BRAKMOOR_SOURCE_DIR;
-#endif
+    if (const std::string checkout = KitBuildCheckout(); !checkout.empty() && HasPictures(checkout))
+        return checkout;
     return dir;
 }
 
