@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream out(outPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.close();  // a full disk may show only here
     if (!out) Fail(argv[3], "cannot write");
     return 0;
 }
