@@ -172,24 +172,10 @@ int main(int argc, char** argv) {
     std::FILE* trace = nullptr;
     if (!options.tracePath.empty() && !SetUpTrace(options.tracePath, &trace)) return 2;
     std::unique_ptr<RunRecorder> recorder;
-    if (recording) {
-        RecordingHeader header;
-        header.version = BRAKMOOR_VERSION;
-        char date[32];
-        const std::tm utc = KitUtcTime(std::time(nullptr));
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        header.date = date;
-        header.files = digest;
-        header.stage = stage;
-        header.lang = catalogue.empty() ? "ja" : catalogue;  // the game's own texts are Japanese
-        const std::string folder = KitStateFolder();
-        recorder =
-            std::make_unique<RunRecorder>(options.recordPath, folder.empty() ? "" : folder + "/runs", header);
-        RunRecorder* r = recorder.get();
-        KitObserveInput({[r](int frame, const bool* keys) { r->Keys(frame, keys); },
-                         [r](int frame, int ms) { r->Inactive(frame, ms); },
-                         [r](int frame) { r->Closed(frame); }});
-    }
+    // The game's own texts are Japanese.
+    if (recording)
+        recorder = StartRecording(options.recordPath, BRAKMOOR_VERSION, digest, stage,
+                                  catalogue.empty() ? "ja" : catalogue);
 
     const int result = GameMain();
     if (recorder) recorder->Finish();

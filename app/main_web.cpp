@@ -78,8 +78,8 @@ void SetUpPresentation() {
 }
 
 // ?play=URL: the page has fetched the recording to `path`. A run recorded from a stage's intro
-// starts there again.
-bool SetUpPlayback(const std::string& path, const std::string& digest) {
+// starts there again; its language comes back in `lang` ("" when the recording does not say).
+bool SetUpPlayback(const std::string& path, const std::string& digest, std::string* lang) {
     std::string text, reason;
     if (!ReadScriptFile(path, &text, &reason)) {
         Message("brakmoor: the recording cannot be read: " + reason);
@@ -96,6 +96,7 @@ bool SetUpPlayback(const std::string& path, const std::string& digest) {
     if (const std::string warning = OtherFilesWarning("the recording", header, digest); !warning.empty())
         Message("brakmoor: " + warning);
     game.startStage = header.stage;
+    *lang = header.lang;
     KitLogLine(("watching the recorded run " + path).c_str());
     KitPlayInput(std::move(events));
     return true;
@@ -123,31 +124,22 @@ std::string SiteDigest() {
 
 int main(int argc, char** argv) {
     const AppOptions options = ParseEach(std::vector<std::string>(argv + 1, argv + argc));
-    // --lang names one; otherwise the browser's languages, which the page puts in LANGUAGE.
-    KitChooseLanguage(options.lang.empty() ? nullptr : options.lang.c_str(), "/site/locale");
     KitSelectBackend(KitBackend::Web);
     SetUpPresentation();
 
     const std::string digest = SiteDigest();
-    if (!options.playPath.empty()) SetUpPlayback(options.playPath, digest);
+    std::string playedLang;
+    if (!options.playPath.empty()) SetUpPlayback(options.playPath, digest, &playedLang);
+    // ?lang names one; otherwise a watched run's own; otherwise the browser's languages, which the
+    // page puts in LANGUAGE.
+    const std::string& lang = !options.lang.empty() ? options.lang : playedLang;
+    const std::string catalogue = KitChooseLanguage(lang.empty() ? nullptr : lang.c_str(), "/site/locale");
     if (!options.tracePath.empty()) SetUpTrace();
     std::unique_ptr<RunRecorder> recorder;
-    if (!options.noRecord) {
-        RecordingHeader header;
-        header.version = BRAKMOOR_VERSION;
-        char date[32];
-        const std::tm utc = KitUtcTime(std::time(nullptr));
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        header.date = date;
-        header.files = digest;
-        header.stage = game.startStage;
-        const std::string folder = KitStateFolder();
-        recorder = std::make_unique<RunRecorder>("", folder.empty() ? "" : folder + "/runs", header);
-        RunRecorder* r = recorder.get();
-        KitObserveInput({[r](int frame, const bool* keys) { r->Keys(frame, keys); },
-                         [r](int frame, int ms) { r->Inactive(frame, ms); },
-                         [r](int frame) { r->Closed(frame); }});
-    }
+    // The game's own texts are Japanese.
+    if (!options.noRecord)
+        recorder = StartRecording("", BRAKMOOR_VERSION, digest, game.startStage,
+                                  catalogue.empty() ? "ja" : catalogue);
     const int result = GameMain();
     if (recorder) recorder->Finish();
     return result;

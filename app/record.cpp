@@ -196,3 +196,23 @@ void RunRecorder::Finish() {
         fd_ = -1;
     }
 }
+
+std::unique_ptr<RunRecorder> StartRecording(const std::string& path, const std::string& version,
+                                            const std::string& digest, int stage, const std::string& lang) {
+    RecordingHeader header;
+    header.version = version;
+    char date[32];
+    const std::tm utc = KitUtcTime(std::time(nullptr));
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    header.date = date;
+    header.files = digest;
+    header.stage = stage;
+    header.lang = lang;
+    const std::string folder = KitStateFolder();
+    auto recorder = std::make_unique<RunRecorder>(path, folder.empty() ? "" : folder + "/runs", header);
+    RunRecorder* r = recorder.get();
+    KitObserveInput({[r](int frame, const bool* keys) { r->Keys(frame, keys); },
+                     [r](int frame, int ms) { r->Inactive(frame, ms); },
+                     [r](int frame) { r->Closed(frame); }});
+    return recorder;
+}

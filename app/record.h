@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "recording.h"
@@ -49,3 +50,10 @@ std::string RunFileName(std::int64_t unixSeconds);
 // Removes the oldest run files (by name, which sorts by time) so that at most `keep` remain.
 // Only files named as RunFileName names them are touched.
 void PruneRuns(const std::string& folder, int keep);
+
+// The recording of the run about to be played, fed by the kit's input observer: its header names
+// this build's `version`, the time now, the game files' `digest`, the `stage` it starts at (0: the
+// title) and the `lang` its texts are drawn in. `path` as for RunRecorder; the runs folder is the
+// state folder's.
+std::unique_ptr<RunRecorder> StartRecording(const std::string& path, const std::string& version,
+                                            const std::string& digest, int stage, const std::string& lang);

@@ -64,13 +64,15 @@ async function title() {
   server.close();
 }
 
-// Watches a script with ?play and compares the page's trace with the runner's.
-async function watch(script, closeFrame, what) {
-  script += `${closeFrame} close\n`;
+// Watches a script with ?play and compares the page's trace with the runner's. The texts are
+// Japanese: asked for with ?lang, or named by the recording's own header (the browser's language
+// is English).
+async function watch(script, closeFrame, what, { header = '' } = {}) {
+  script = header + script + `${closeFrame} close\n`;
   const runner = runnerTrace(script);
   const server = await serve({ extra: { '/run.txt': script } });
   const browser = await launch();
-  const page = await open(browser, server.base + '?play=run.txt&trace=1&record=0&lang=ja');
+  const page = await open(browser, server.base + '?play=run.txt&trace=1&record=0' + (header ? '' : '&lang=ja'));
   await waitFor(`frame ${closeFrame}`, async () => page.trace.has(closeFrame), closeFrame / 60 * 3 + 120);
   const n = compareTraces(runner.lines, page.trace, what);
   console.log(`${what}: ${n} frames equal to the runner's in every field`);
@@ -79,9 +81,12 @@ async function watch(script, closeFrame, what) {
   return runner;
 }
 
+// A recording made in Japanese (as its "# lang" line says) is watched in Japanese.
 async function traceStage1() {
   const { script, frame } = wholeGameScript(1);
-  await watch(script, frame + 60, 'stage 1');
+  const header = '# brakmoor recording\n# version 0.1.0\n# date 2026-12-15T00:00:00Z\n# files fnv1a64:0\n# lang ja\n';
+  const runner = await watch(script, frame + 60, 'stage 1', { header });
+  if (![...runner.lines.values()].some((l) => /[\u3040-\u30ff]/.test(l))) fail('the runner drew no Japanese text');
 }
 
 async function wholeGame() {
